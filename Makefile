@@ -1,0 +1,30 @@
+# Entry points for people and CI. Each target installs missing packages first.
+.PHONY: deps test tsan-test asan-test bench clean
+
+JOBS ?= $(shell nproc)
+
+deps:
+	@bash scripts/install-deps
+
+test: deps
+	cmake --preset default
+	cmake --build --preset default -j $(JOBS)
+	ctest --preset default
+
+tsan-test: deps
+	cmake --preset tsan
+	cmake --build --preset tsan -j $(JOBS)
+	ctest --preset tsan
+
+asan-test: deps
+	cmake --preset asan
+	cmake --build --preset asan -j $(JOBS)
+	ctest --preset asan
+
+bench: deps
+	cmake --preset default
+	cmake --build --preset default -j $(JOBS)
+	@echo "benchmarks are in build/default/bench/"
+
+clean:
+	rm -rf build
