@@ -1,0 +1,31 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace glimmora::text {
+
+// Which tokens a tagger enumerates. With no options every segment of the text is
+// enumerated, whitespace and punctuation included; the query uses all three omissions.
+enum TagOptions : unsigned {
+    TagOptionsNone = 0,
+    OmitPunctuation = 2,
+    OmitWhitespace = 4,
+    OmitOther = 8,
+};
+
+struct TaggedToken {
+    std::string text;                  // the token as it stands in the text (UTF-8)
+    std::optional<std::string> lemma;  // absent when the token has no lemma
+};
+
+// Enumerates the tokens of a text with their lemmas. An interface, so tests can use taggers
+// that give no lemmas or fixed ones. Instances are not safe for concurrent use.
+class LemmaTagger {
+public:
+    virtual ~LemmaTagger() = default;
+    virtual std::vector<TaggedToken> tag(std::string_view utf8, unsigned options) = 0;
+};
+
+}  // namespace glimmora::text

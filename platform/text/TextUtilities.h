@@ -1,0 +1,21 @@
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace glimmora::text {
+
+// Unicode lowercase mapping of the root locale (independent of the user's locale).
+std::string toLower(std::string_view utf8);
+// Canonical composition (NFC); keys and query terms are NFC so equivalent text matches.
+std::string toNFC(std::string_view utf8);
+// User-perceived characters (extended grapheme clusters).
+std::size_t graphemeCount(std::string_view utf8);
+// Case- and diacritic-sensitive containment, canonically equivalent sequences counting as
+// equal; both arguments are expected in NFC.
+bool contains(std::string_view haystack, std::string_view needle);
+// Replaces invalid UTF-8 sequences by U+FFFD.
+std::string sanitizeUtf8(std::string_view bytes);
+bool isValidUtf8(std::string_view bytes);
+
+}  // namespace glimmora::text

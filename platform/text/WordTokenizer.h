@@ -1,0 +1,32 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace glimmora::text {
+
+// Splits text into word tokens with ICU's word break rules. Every token of any kind
+// (word, number, symbol, emoji) is reported; whitespace and punctuation runs are not.
+// Not safe for concurrent use: one instance serves one thread at a time (the indexer pools
+// them).
+class WordTokenizer {
+public:
+    WordTokenizer();
+    ~WordTokenizer();
+    WordTokenizer(const WordTokenizer&) = delete;
+    WordTokenizer& operator=(const WordTokenizer&) = delete;
+
+    // Replaces the text (UTF-8; invalid sequences are treated as U+FFFD).
+    void setString(std::string_view utf8);
+    const std::string& string() const;
+
+    // The tokens of the current text, in order, as UTF-8 substrings of it.
+    std::vector<std::string> tokens();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace glimmora::text
