@@ -1,0 +1,295 @@
+#include "GlimmoraCore/ImageWordsCache.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
+#include "platform/dispatch/MainQueue.h"
+#include "testsupport/TestSupport.h"
+
+namespace glimmora {
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::TempDir;
+using Words = ImageWordsCache::Words;
+
+struct FakeImage : ImageFile {
+    explicit FakeImage(std::string k) : key(std::move(k)) {}
+    fs::path url() const override { return "/nowhere.png"; }
+    std::string cacheKey() const override { return key; }
+    std::string key;
+};
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const fs::path& p, const std::string& bytes) {
+    std::ofstream out(p, std::ios::binary);
+    out << bytes;
+}
+
+// Runs clear's completion inline, on the cache queue: fine for tests that do not care
+// which thread it runs on.
+ImageWordsCache::MainExecutor inlineExecutor() {
+    return [](dispatch::Block b) { b(); };
+}
+
+class ImageWordsCacheTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    fs::path file = dir.path() / "glimmora" / "imageTagCache";
+};
+
+TEST_F(ImageWordsCacheTest, FirstLaunchStartsEmptyAndFirstStoreWritesOneEntry) {
+    ImageWordsCache cache(file, inlineExecutor());
+    EXPECT_EQ(cache.cacheSize(), 0);
+    EXPECT_FALSE(cache.readFromCache(FakeImage("/a.png2020-01-02 03:04:05 +0000")));
+    EXPECT_FALSE(fs::exists(file));
+
+    cache.writeToCache(FakeImage("/a.png2020-01-02 03:04:05 +0000"), {"Hello world", "second line"});
+    cache.waitUntilIdle();
+
+    const auto bytes = readFile(file);
+    EXPECT_EQ(bytes, R"({"items":{"\/a.png2020-01-02 03:04:05 +0000":{"words":["Hello world","second line"]}}})");
+    EXPECT_EQ(cache.cacheSize(), static_cast<std::int64_t>(bytes.size()));
+    const auto document = nlohmann::json::parse(bytes);
+    EXPECT_EQ(document["items"].size(), 1u);
+}
+
+TEST_F(ImageWordsCacheTest, EmptyListIsAPresentEntryAndASecondStoreReplacesTheFirst) {
+    ImageWordsCache cache(file, inlineExecutor());
+    cache.writeToCache("empty", {});
+    cache.writeToCache("twice", {"first"});
+    cache.writeToCache("twice", {"second", "list"});
+
+    const auto empty = cache.readFromCache("empty");
+    ASSERT_TRUE(empty.has_value());
+    EXPECT_TRUE(empty->empty());
+    EXPECT_EQ(cache.readFromCache("twice"), (Words{"second", "list"}));
+    EXPECT_FALSE(cache.readFromCache("missing"));
+}
+
+TEST_F(ImageWordsCacheTest, AReadRightAfterCreationSeesTheFileOnDisk) {
+    fs::create_directories(file.parent_path());
+    writeFile(file, R"({"items":{"\/s.png2020-01-02 03:04:05 +0000":{"words":["from disk"],"extra":1}},"version":2})");
+
+    ImageWordsCache cache(file, inlineExecutor());
+    EXPECT_EQ(cache.readFromCache("/s.png2020-01-02 03:04:05 +0000"), (Words{"from disk"}));
+    EXPECT_EQ(cache.cacheSize(), static_cast<std::int64_t>(fs::file_size(file)));
+}
+
+TEST_F(ImageWordsCacheTest, ADamagedFileStartsEmptyAndTheNextStoreReplacesIt) {
+    const std::vector<std::string> damaged = {
+        R"({"items":{"k":{"words":"not a list"}}})",
+        R"({"items":{"k":{"words":["ok", 3]}}})",
+        R"({"items":{"k":{}}})",
+        R"({"items":[]})",
+        R"({"other":{}})",
+        R"(["items"])",
+        R"({"items":{"k":{"words":["trunc)",
+        "not json at all",
+        std::string("\xff\xfe{\"items\":{}}"),
+    };
+    for (const auto& bytes : damaged) {
+        SCOPED_TRACE(bytes);
+        fs::create_directories(file.parent_path());
+        writeFile(file, bytes);
+        ImageWordsCache cache(file, inlineExecutor());
+        EXPECT_FALSE(cache.readFromCache("k"));
+        EXPECT_EQ(cache.cacheSize(), static_cast<std::int64_t>(bytes.size()));
+
+        cache.writeToCache("new", {"entry"});
+        cache.waitUntilIdle();
+        EXPECT_EQ(readFile(file), R"({"items":{"new":{"words":["entry"]}}})");
+    }
+}
+
+TEST_F(ImageWordsCacheTest, SlashesAreEscapedAndTextBeyondAsciiIsWrittenAsUtf8) {
+    const std::string key = "/home/anna/Pictures/Screenshots/Überblick.png2021-05-06 07:08:09 +0000";
+    const Words words = {"Café — naïve", "a/b \"quoted\" \\ tab\t", "日本語"};
+    {
+        ImageWordsCache cache(file, inlineExecutor());
+        cache.writeToCache(key, words);
+        cache.waitUntilIdle();
+    }
+    const auto bytes = readFile(file);
+    EXPECT_NE(bytes.find(R"(\/home\/anna\/Pictures\/Screenshots\/Überblick.png)"), std::string::npos) << bytes;
+    EXPECT_NE(bytes.find("Café — naïve"), std::string::npos);
+    EXPECT_NE(bytes.find(R"(a\/b \"quoted\" \\ tab\t)"), std::string::npos);
+    EXPECT_NE(bytes.find("日本語"), std::string::npos);
+    EXPECT_EQ(bytes.find(' ', bytes.find("}}")), std::string::npos);
+
+    ImageWordsCache reopened(file, inlineExecutor());
+    EXPECT_EQ(reopened.readFromCache(key), words);
+}
+
+TEST_F(ImageWordsCacheTest, ClearDropsEverythingAndCompletesOnTheMainQueue) {
+    dispatch::ManualMainLoop mainLoop;
+    ImageWordsCache cache(file);
+    cache.writeToCache("old", {"entry"});
+    cache.waitUntilIdle();
+    ASSERT_TRUE(fs::exists(file));
+
+    bool completed = false;
+    bool completedOnMain = false;
+    cache.clear([&] {
+        completed = true;
+        completedOnMain = dispatch::MainQueue::isMainThread();
+    });
+    ASSERT_TRUE(mainLoop.runUntil([&] { return completed; }, std::chrono::seconds(10)));
+    EXPECT_TRUE(completedOnMain);
+    EXPECT_EQ(cache.cacheSize(), 0);
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_FALSE(cache.readFromCache("old"));
+
+    cache.writeToCache("new", {"fresh"});
+    cache.waitUntilIdle();
+    EXPECT_EQ(readFile(file), R"({"items":{"new":{"words":["fresh"]}}})");
+}
+
+TEST_F(ImageWordsCacheTest, AnUnwritableFolderKeepsEntriesInMemoryAndLeavesNoTemporaryFiles) {
+    // A regular file where the folder should be: works the same for root, unlike chmod.
+    writeFile(dir.path() / "blocked", "");
+    const fs::path unwritable = dir.path() / "blocked" / "imageTagCache";
+    ImageWordsCache cache(unwritable, inlineExecutor());
+    cache.writeToCache("k", {"kept"});
+    cache.waitUntilIdle();
+    EXPECT_EQ(cache.readFromCache("k"), (Words{"kept"}));
+    EXPECT_EQ(cache.fileWrites(), 0u);
+    EXPECT_GT(cache.cacheSize(), 0);
+}
+
+TEST_F(ImageWordsCacheTest, AFailedWriteLeavesThePreviousFileIntact) {
+    ImageWordsCache cache(file, inlineExecutor());
+    cache.writeToCache("first", {"one"});
+    cache.waitUntilIdle();
+    const auto before = readFile(file);
+
+    // A folder in the file's place makes the rename fail after the temporary file is written.
+    ImageWordsCache blocked(dir.path() / "glimmora", inlineExecutor());
+    blocked.writeToCache("second", {"two"});
+    blocked.waitUntilIdle();
+
+    EXPECT_EQ(readFile(file), before);
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+    }
+}
+
+TEST_F(ImageWordsCacheTest, AKeyThatIsNotUtf8DoesNotStopLaterStoresFromReachingDisk) {
+    ImageWordsCache cache(file, inlineExecutor());
+    const std::string oddKey = std::string("/shots/caf\xe9.png") + "2020-01-02 03:04:05 +0000";
+    cache.writeToCache(oddKey, {"odd \xff line"});
+    cache.writeToCache("/shots/ok.png2020-01-02 03:04:05 +0000", {"fine"});
+    cache.waitUntilIdle();
+
+    EXPECT_EQ(cache.readFromCache(oddKey), (Words{"odd \xff line"}));
+    const auto document = nlohmann::json::parse(readFile(file));
+    EXPECT_EQ(document["items"].size(), 2u);
+    EXPECT_EQ(document["items"]["/shots/ok.png2020-01-02 03:04:05 +0000"]["words"][0], "fine");
+    EXPECT_TRUE(document["items"].contains("/shots/caf\xEF\xBF\xBD.png2020-01-02 03:04:05 +0000"));
+}
+
+// Holds the cache queue inside a clear until released, so the stores behind it pile up.
+struct QueueGate {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool entered = false;
+    bool released = false;
+
+    ImageWordsCache::MainExecutor executor() {
+        return [this](dispatch::Block b) {
+            std::unique_lock lock(mutex);
+            entered = true;
+            cv.notify_all();
+            cv.wait(lock, [&] { return released; });
+            lock.unlock();
+            b();
+        };
+    }
+    void waitEntered() {
+        std::unique_lock lock(mutex);
+        cv.wait(lock, [&] { return entered; });
+    }
+    void release() {
+        std::lock_guard lock(mutex);
+        released = true;
+        cv.notify_all();
+    }
+};
+
+TEST_F(ImageWordsCacheTest, StoresQueuedBehindEachOtherWriteTheFileOnce) {
+    for (const bool coalesce : {true, false}) {
+        SCOPED_TRACE(coalesce);
+        QueueGate gate;
+        fs::remove(file);
+        ImageWordsCache cache(file, gate.executor());
+        cache.setCoalescesWrites(coalesce);
+        cache.clear([] {});
+        gate.waitEntered();
+        for (int i = 0; i < 50; ++i) cache.writeToCache("key" + std::to_string(i), {"line " + std::to_string(i)});
+        gate.release();
+        cache.waitUntilIdle();
+
+        EXPECT_EQ(cache.fileWrites(), coalesce ? 1u : 50u);
+        const auto document = nlohmann::json::parse(readFile(file));
+        EXPECT_EQ(document["items"].size(), 50u);
+        EXPECT_EQ(cache.cacheSize(), static_cast<std::int64_t>(fs::file_size(file)));
+    }
+}
+
+TEST_F(ImageWordsCacheTest, ConcurrentReadsAndStoresEndWithEveryEntry) {
+    ImageWordsCache cache(file, inlineExecutor());
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&cache, t] {
+            for (int i = 0; i < 100; ++i) {
+                const std::string key = std::to_string(t) + "/" + std::to_string(i);
+                cache.writeToCache(key, {key});
+                (void)cache.readFromCache(key);
+                (void)cache.cacheSize();
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    cache.waitUntilIdle();
+    for (int t = 0; t < 4; ++t) {
+        for (int i = 0; i < 100; ++i) {
+            const std::string key = std::to_string(t) + "/" + std::to_string(i);
+            EXPECT_EQ(cache.readFromCache(key), (Words{key}));
+        }
+    }
+    EXPECT_EQ(nlohmann::json::parse(readFile(file))["items"].size(), 400u);
+}
+
+TEST(ImageWordsCacheLocation, FollowsXdgCacheHomeAndFallsBackToHome) {
+    TempDir dir;
+    const char* oldXdg = std::getenv("XDG_CACHE_HOME");
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedXdg = oldXdg ? oldXdg : "";
+    const std::string savedHome = oldHome ? oldHome : "";
+
+    ::setenv("XDG_CACHE_HOME", (dir.path() / "xdg").c_str(), 1);
+    EXPECT_EQ(ImageWordsCache::defaultCacheFile(), dir.path() / "xdg" / "glimmora" / "imageTagCache");
+    EXPECT_TRUE(fs::is_directory(dir.path() / "xdg" / "glimmora"));
+
+    ::setenv("XDG_CACHE_HOME", "relative/path", 1);
+    ::setenv("HOME", dir.path().c_str(), 1);
+    EXPECT_EQ(ImageWordsCache::defaultCacheFile(), dir.path() / ".cache" / "glimmora" / "imageTagCache");
+
+    if (oldXdg) ::setenv("XDG_CACHE_HOME", savedXdg.c_str(), 1); else ::unsetenv("XDG_CACHE_HOME");
+    if (oldHome) ::setenv("HOME", savedHome.c_str(), 1); else ::unsetenv("HOME");
+}
+
+}  // namespace
+}  // namespace glimmora

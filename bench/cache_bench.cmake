@@ -1,0 +1,1 @@
+glimmora_bench(cache_bench SOURCES CacheBench.cpp LIBS GlimmoraCore)
