@@ -21,7 +21,7 @@ endfunction()
 function(glimmora_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} glimmora_testsupport GTest::gtest GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} glimmora_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
   glimmora_warnings(${name})
   target_compile_definitions(${name} PRIVATE GLIMMORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${name}
