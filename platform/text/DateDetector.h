@@ -18,6 +18,23 @@ struct DateMatch {
 // Finds absolute dates in English text: leftmost-longest, non-overlapping, in text order.
 // The same text gives the same instants whenever it is read (relative words, times alone
 // and dates without a year are not dates). Safe for concurrent matching.
+//
+// Formats: "2020-03-12" (also with "/"), optionally with a time ("2020-03-12 14:30",
+// "2020-03-12T14:30:05", with "Z" or "+01:00" in the ISO form); "3/12/2020" and "3/12/20"
+// (month first; years 00-68 are 2000-2068, 69-99 are 1969-1999); "12 March 2020",
+// "12th of March, 2020", "12-Mar-2020", "March 12, 2020", "Mar. 12th 2020". Month and
+// weekday names are English, full or abbreviated ("Sept" too), in any letter case. A
+// weekday before the date ("Thu Mar 12 2020") is part of the match when it is the date's
+// weekday. A time may follow any date ("12 March 2020 at 14:30", "3/12/2020, 2:30 PM").
+// Dates are checked against the calendar and have four-digit years (1000-9999).
+//
+// A date without a time stands for noon, local time. Local times are read in the
+// detector's zone: a wall time skipped by a daylight-saving change is read with the
+// offset from before the change (02:30 becomes 03:30 summer time), and a wall time that
+// occurs twice is read as its later occurrence (standard time).
+//
+// A match neither starts nor ends inside a run of letters and digits ("12020-01-01"
+// holds no date). Any input is accepted, including invalid UTF-8.
 class DateDetector {
 public:
     // The time zone in which dates without an offset are read; empty means the system's
