@@ -23,6 +23,8 @@ public:
 
     // The tokens of the current text, in order, as UTF-8 substrings of it.
     std::vector<std::string> tokens();
+    // The same tokens as views into string(), valid until the text changes.
+    std::vector<std::string_view> tokenViews();
 
 private:
     struct Impl;
