@@ -1,0 +1,255 @@
+#pragma once
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "GlimmoraCore/IndexStorage.h"
+#include "GlimmoraCore/QueryResult.h"
+#include "GlimmoraCore/SearchableRepresentation.h"
+#include "platform/dispatch/ConcurrentQueue.h"
+#include "platform/text/DateDetector.h"
+#include "platform/text/LemmaTagger.h"
+#include "platform/text/TextUtilities.h"
+#include "platform/text/WordNetLemmaTagger.h"
+
+namespace glimmora {
+
+using LemmaTaggerFactory = std::function<std::unique_ptr<text::LemmaTagger>()>;
+
+// The word and date index of one indexer, with the weighted query.
+//
+// Items are filed under words (or, for words the index does not hold yet, their lemmas)
+// and under instants. Every change is a barrier on the access queue and returns once
+// queued; reads run side by side on the caller's thread and see every change queued
+// before them. Keys are canonically composed (NFC) texts, and so are query terms, so
+// equivalent spellings of a word meet.
+template <class Item, class Hash = std::hash<Item>>
+class Index {
+public:
+    using ItemSet = std::unordered_set<Item, Hash>;
+    using ResultSet = std::unordered_set<QueryResult<Item>, QueryResultHash<Item, Hash>>;
+
+    struct TermMatches {
+        ItemSet exact;
+        ItemSet substring;
+    };
+    struct WordPartition {
+        WordSet unknown;  // not a key yet: filed under the lemma
+        WordSet known;    // a key already (also with an empty list): filed unchanged
+    };
+    using Statistics = IndexStorage::Statistics;
+
+    static constexpr const char* accessQueueLabel = "com.Korvane.Glimmora.index_access";
+    static constexpr unsigned queryTagOptions = text::OmitPunctuation | text::OmitWhitespace | text::OmitOther;
+
+    // detector: finds dates in query texts (absent: queries find no dates). makeTagger: a
+    // new tagger for each query.
+    Index(std::shared_ptr<const text::DateDetector> detector, LemmaTaggerFactory makeTagger,
+          SubstringLookup lookup = SubstringLookup::keyGrams)
+        : storage_(lookup), detector_(std::move(detector)), makeTagger_(std::move(makeTagger)) {}
+
+    Index()
+        : Index(text::DateDetector::create(),
+                [] { return std::make_unique<text::WordNetLemmaTagger>(); }) {}
+
+    Index(const Index&) = delete;
+    Index& operator=(const Index&) = delete;
+
+    void insertDates(const DateSet& dates, const Item& item) {
+        if (dates.empty()) return;
+        accessQueue_.asyncBarrier([this, item, dates = std::vector<text::Instant>(dates.begin(), dates.end())] {
+            const IndexStorage::ItemId id = idFor(item);
+            for (text::Instant date : dates) storage_.fileDate(id, date);
+        });
+    }
+
+    // The tagger is used on the caller's thread only, outside the queue, and only for
+    // words the index does not hold yet.
+    void insertWords(const WordSet& words, const Item& item, text::LemmaTagger& tagger) {
+        if (words.empty()) return;
+        std::vector<std::string> normalizedWords;
+        normalizedWords.reserve(words.size());
+        for (const std::string& word : words) normalizedWords.push_back(IndexStorage::normalized(word));
+
+        std::vector<std::string> unknown;
+        std::vector<IndexStorage::KeyId> knownKeys;
+        accessQueue_.sync([&] {
+            for (std::string& word : normalizedWords) {
+                if (const auto key = storage_.findKey(word)) {
+                    knownKeys.push_back(*key);
+                } else {
+                    unknown.push_back(std::move(word));
+                }
+            }
+        });
+
+        // The split and the filing are separate blocks: a word that another item files
+        // in between is still lemmatised here.
+        std::vector<std::string> filedTexts;
+        filedTexts.reserve(unknown.size());
+        for (const std::string& word : unknown) {
+            std::optional<std::string> lemma = lemmaOf(tagger, word);
+            filedTexts.push_back(lemma ? IndexStorage::normalized(*lemma) : word);
+        }
+
+        accessQueue_.asyncBarrier(
+            [this, item, keys = std::move(knownKeys), texts = std::move(filedTexts)]() mutable {
+                const IndexStorage::ItemId id = idFor(item);
+                for (const std::string& text : texts) keys.push_back(storage_.keyFor(text));
+                // The filed texts are a set: a lemma equal to a held word counts once.
+                std::sort(keys.begin(), keys.end());
+                keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+                for (IndexStorage::KeyId key : keys) storage_.fileWord(id, key);
+            });
+    }
+
+    void removeItem(const Item& item) {
+        accessQueue_.asyncBarrier([this, item] {
+            if (const auto found = ids_.find(std::cref(item)); found != ids_.end()) storage_.removeItem(found->second);
+        });
+    }
+
+    // The items the text hits, highest summed score first.
+    std::vector<Item> query(std::string_view text) const {
+        std::vector<Item> items;
+        runQuery(text, [&](const Item& item, double) { items.push_back(item); });
+        return items;
+    }
+
+    // The same query with each item's summed score, highest first.
+    std::vector<std::pair<Item, double>> scoredQuery(std::string_view text) const {
+        std::vector<std::pair<Item, double>> scored;
+        runQuery(text, [&](const Item& item, double score) { scored.emplace_back(item, score); });
+        return scored;
+    }
+
+    // --- Steps of the query and of the filing, public for tests. ---
+
+    // The terms of a query: every token of the lowercased text and every token's lemma,
+    // canonically composed, each once.
+    static WordSet queryTerms(text::LemmaTagger& tagger, std::string_view text) {
+        WordSet terms;
+        for (text::TaggedToken& token : tagger.tag(text::toLower(text), queryTagOptions)) {
+            if (token.lemma) terms.insert(IndexStorage::normalized(*token.lemma));
+            terms.insert(IndexStorage::normalized(token.text));
+        }
+        return terms;
+    }
+
+    // Exact hits: the items listed under the key equal to the term. Substring hits (terms
+    // of at least four characters): the items listed under any key that contains the term.
+    TermMatches termMatches(std::string_view term) const {
+        TermMatches matches;
+        const std::string normalizedTerm = IndexStorage::normalized(term);
+        accessQueue_.sync([&] {
+            for (IndexStorage::ItemId id : storage_.exactHits(normalizedTerm)) matches.exact.insert(items_[id]);
+            if (IndexStorage::characterCount(normalizedTerm) >= queryweight::minimumSubstringLength) {
+                for (IndexStorage::ItemId id : storage_.substringHits(normalizedTerm)) {
+                    matches.substring.insert(items_[id]);
+                }
+            }
+        });
+        return matches;
+    }
+
+    // Both kinds of hit weigh 1.1, an exact hit alone 1.0, a substring hit alone 0.1.
+    static ResultSet weightedResults(const ItemSet& exact, const ItemSet& substring) {
+        ResultSet results;
+        for (const Item& item : exact) {
+            results.insert({item, substring.contains(item) ? queryweight::exactAndSubstring : queryweight::exactOnly});
+        }
+        for (const Item& item : substring) {
+            if (!exact.contains(item)) results.insert({item, queryweight::substringOnly});
+        }
+        return results;
+    }
+
+    // Splits words into those that are not keys yet and those that are, in one read.
+    WordPartition partitionKnownWords(const WordSet& words) const {
+        WordPartition partition;
+        accessQueue_.sync([&] {
+            for (const std::string& word : words) {
+                (storage_.findKey(IndexStorage::normalized(word)) ? partition.known : partition.unknown).insert(word);
+            }
+        });
+        return partition;
+    }
+
+    // The tag of the last token of the word, enumerated with no options; absent when that
+    // token has none or the word gives no token.
+    static std::optional<std::string> lemmaOf(text::LemmaTagger& tagger, std::string_view word) {
+        std::vector<text::TaggedToken> tokens = tagger.tag(word, text::TagOptionsNone);
+        if (tokens.empty() || !tokens.back().lemma || tokens.back().lemma->empty()) return std::nullopt;
+        return std::move(tokens.back().lemma);
+    }
+
+    // Sizes of the structures, read like a query (so it also waits for queued changes).
+    Statistics statistics() const {
+        Statistics stats;
+        accessQueue_.sync([&] {
+            stats = storage_.statistics();
+            stats.memoryBytes += sizeof(*this) + items_.size() * sizeof(Item) +
+                                 ids_.bucket_count() * sizeof(void*) +
+                                 ids_.size() * (sizeof(void*) + sizeof(std::size_t) + sizeof(ItemRef) + sizeof(IndexStorage::ItemId));
+        });
+        return stats;
+    }
+
+private:
+    using ItemRef = std::reference_wrapper<const Item>;
+    struct ItemRefHash {
+        std::size_t operator()(ItemRef item) const { return Hash{}(item.get()); }
+    };
+    struct ItemRefEqual {
+        bool operator()(ItemRef a, ItemRef b) const { return a.get() == b.get(); }
+    };
+
+    // Inside a barrier: the item's id, given on its first filing and kept for its life, so
+    // an item filed again after its removal gets its old id back.
+    IndexStorage::ItemId idFor(const Item& item) {
+        if (const auto found = ids_.find(std::cref(item)); found != ids_.end()) return found->second;
+        const auto id = static_cast<IndexStorage::ItemId>(items_.size());
+        const Item& stored = items_.emplace_back(item);
+        ids_.emplace(std::cref(stored), id);
+        return id;
+    }
+
+    template <class Emit>
+    void runQuery(std::string_view text, Emit&& emit) const {
+        std::vector<text::Instant> dates;
+        if (detector_) {
+            for (const text::DateMatch& match : detector_->matches(text)) dates.push_back(match.date);
+        }
+        std::vector<std::string> terms;
+        if (std::unique_ptr<text::LemmaTagger> tagger = makeTagger_ ? makeTagger_() : nullptr) {
+            WordSet termSet = queryTerms(*tagger, text);
+            terms.assign(std::make_move_iterator(termSet.begin()), std::make_move_iterator(termSet.end()));
+        }
+        if (dates.empty() && terms.empty()) return;
+        accessQueue_.sync([&] {
+            for (const IndexStorage::Scored& scored : storage_.score(dates, terms)) emit(items_[scored.item], scored.score);
+        });
+    }
+
+    // Touched only inside accessQueue_ blocks.
+    IndexStorage storage_;
+    std::deque<Item> items_;  // by id; a deque keeps them in place for ids_
+    std::unordered_map<ItemRef, IndexStorage::ItemId, ItemRefHash, ItemRefEqual> ids_;
+
+    const std::shared_ptr<const text::DateDetector> detector_;
+    const LemmaTaggerFactory makeTagger_;
+    // Last, so it is destroyed first: the barriers still queued then run while the maps
+    // they change exist.
+    mutable dispatch::ConcurrentQueue accessQueue_{accessQueueLabel};
+};
+
+}  // namespace glimmora

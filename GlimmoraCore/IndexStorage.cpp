@@ -1,0 +1,245 @@
+#include "GlimmoraCore/IndexStorage.h"
+
+#include <algorithm>
+
+#include "platform/text/TextUtilities.h"
+
+namespace glimmora {
+
+namespace {
+
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+template <class T>
+std::size_t vectorBytes(const std::vector<T>& v) {
+    return sizeof(v) + v.capacity() * sizeof(T);
+}
+
+// Sets one bit per item; reading the bits back gives the items ascending, each once.
+class ItemBitmap {
+public:
+    explicit ItemBitmap(std::size_t itemCount) : words_((itemCount + 63) / 64, 0) {}
+    void set(IndexStorage::ItemId item) { words_[item / 64] |= std::uint64_t{1} << (item % 64); }
+    std::vector<IndexStorage::ItemId> items() const {
+        std::vector<IndexStorage::ItemId> result;
+        for (std::size_t w = 0; w < words_.size(); ++w) {
+            for (std::uint64_t bits = words_[w]; bits != 0; bits &= bits - 1) {
+                result.push_back(static_cast<IndexStorage::ItemId>(w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits))));
+            }
+        }
+        return result;
+    }
+
+private:
+    std::vector<std::uint64_t> words_;
+};
+
+}  // namespace
+
+IndexStorage::IndexStorage(SubstringLookup lookup) : lookup_(lookup) {}
+
+bool IndexStorage::containsText(std::string_view haystack, std::string_view needle) {
+    // Plain ASCII has no combining sequences, so containment is a byte search there. Like
+    // the text layer, the empty text is found nowhere.
+    if (needle.empty()) return false;
+    if (isAscii(haystack) && isAscii(needle)) return haystack.find(needle) != std::string_view::npos;
+    return text::contains(haystack, needle);
+}
+
+std::size_t IndexStorage::characterCount(std::string_view text) {
+    // In ASCII only CR LF joins two bytes into one character.
+    if (isAscii(text) && text.find('\r') == std::string_view::npos) return text.size();
+    return text::graphemeCount(text);
+}
+
+std::string IndexStorage::normalized(std::string_view text) {
+    if (isAscii(text)) return std::string(text);
+    return text::toNFC(text);
+}
+
+std::optional<IndexStorage::KeyId> IndexStorage::findKey(std::string_view text) const {
+    const auto found = keyIds_.find(text);
+    if (found == keyIds_.end()) return std::nullopt;
+    return found->second;
+}
+
+IndexStorage::KeyId IndexStorage::keyFor(std::string_view text) {
+    if (const auto found = keyIds_.find(text); found != keyIds_.end()) return found->second;
+    const auto key = static_cast<KeyId>(keyTexts_.size());
+    const std::string& stored = keyTexts_.emplace_back(text);
+    keyIds_.emplace(std::string_view(stored), key);
+    postings_.emplace_back();
+    grams_.addKey(key, stored);
+    return key;
+}
+
+IndexStorage::ItemRecord& IndexStorage::recordFor(ItemId item) {
+    if (item >= records_.size()) records_.resize(static_cast<std::size_t>(item) + 1);
+    return records_[item];
+}
+
+void IndexStorage::fileWord(ItemId item, KeyId key) {
+    std::vector<ItemId>& list = postings_[key];
+    // Lists stay ascending; only an item filed again after others came needs the search.
+    if (list.empty() || list.back() <= item) {
+        list.push_back(item);
+    } else {
+        list.insert(std::upper_bound(list.begin(), list.end(), item), item);
+    }
+    recordFor(item).keys.push_back(key);
+    ++wordPostings_;
+}
+
+void IndexStorage::fileDate(ItemId item, text::Instant date) {
+    dateLists_[date].push_back(item);
+    recordFor(item).dates.push_back(date);
+    ++datePostings_;
+}
+
+void IndexStorage::removeItem(ItemId item) {
+    if (item >= records_.size()) return;
+    ItemRecord& record = records_[item];
+    for (text::Instant date : record.dates) {
+        std::vector<ItemId>& list = dateLists_[date];
+        const auto kept = std::remove(list.begin(), list.end(), item);
+        datePostings_ -= static_cast<std::size_t>(list.end() - kept);
+        list.erase(kept, list.end());
+    }
+    for (KeyId key : record.keys) {
+        std::vector<ItemId>& list = postings_[key];
+        const auto [first, last] = std::equal_range(list.begin(), list.end(), item);
+        wordPostings_ -= static_cast<std::size_t>(last - first);
+        list.erase(first, last);
+    }
+    record = ItemRecord{};
+}
+
+std::vector<IndexStorage::ItemId> IndexStorage::exactHits(std::string_view term) const {
+    const auto key = findKey(term);
+    if (!key) return {};
+    const std::vector<ItemId>& list = postings_[*key];
+    std::vector<ItemId> hits;
+    hits.reserve(list.size());
+    std::unique_copy(list.begin(), list.end(), std::back_inserter(hits));
+    return hits;
+}
+
+std::vector<IndexStorage::KeyId> IndexStorage::keysContaining(std::string_view term) const {
+    std::vector<KeyId> keys;
+    const auto consider = [&](KeyId key) {
+        if (containsText(keyTexts_[key], term)) keys.push_back(key);
+    };
+    if (lookup_ == SubstringLookup::keyGrams && KeyGramIndex::canFilter(term)) {
+        for (KeyId key : grams_.candidates(term)) consider(key);
+    } else {
+        for (KeyId key = 0; key < keyTexts_.size(); ++key) consider(key);
+    }
+    return keys;
+}
+
+std::vector<IndexStorage::ItemId> IndexStorage::substringHits(std::string_view term) const {
+    ItemBitmap hits(records_.size());
+    for (KeyId key : keysContaining(term)) {
+        for (ItemId item : postings_[key]) hits.set(item);
+    }
+    return hits.items();
+}
+
+std::span<const IndexStorage::ItemId> IndexStorage::dateHits(text::Instant date) const {
+    const auto found = dateLists_.find(date);
+    if (found == dateLists_.end()) return {};
+    return found->second;
+}
+
+void IndexStorage::weightHits(std::span<const ItemId> exact, std::span<const ItemId> substring,
+                              std::vector<std::pair<ItemId, double>>& contributions) {
+    auto e = exact.begin();
+    auto s = substring.begin();
+    while (e != exact.end() || s != substring.end()) {
+        if (s == substring.end() || (e != exact.end() && *e < *s)) {
+            contributions.emplace_back(*e++, queryweight::exactOnly);
+        } else if (e == exact.end() || *s < *e) {
+            contributions.emplace_back(*s++, queryweight::substringOnly);
+        } else {
+            contributions.emplace_back(*e, queryweight::exactAndSubstring);
+            ++e;
+            ++s;
+        }
+    }
+}
+
+std::vector<IndexStorage::Scored> IndexStorage::score(std::span<const text::Instant> dates,
+                                                      std::span<const std::string> terms) const {
+    std::vector<std::pair<ItemId, double>> contributions;
+    for (text::Instant date : dates) {
+        for (ItemId item : dateHits(date)) contributions.emplace_back(item, queryweight::date);
+    }
+    std::size_t sources = dates.empty() ? 0 : 2;  // dates may repeat an item
+    for (const std::string& term : terms) {
+        const std::vector<ItemId> exact = exactHits(term);
+        std::vector<ItemId> substring;
+        if (characterCount(term) >= queryweight::minimumSubstringLength) substring = substringHits(term);
+        if (exact.empty() && substring.empty()) continue;
+        weightHits(exact, substring, contributions);
+        ++sources;
+    }
+
+    std::vector<Scored> scored;
+    if (sources <= 1) {
+        // One term alone: its contributions already name each item once.
+        scored.reserve(contributions.size());
+        for (const auto& [item, weight] : contributions) scored.push_back({item, weight});
+    } else if (contributions.size() * 8 < records_.size()) {
+        std::sort(contributions.begin(), contributions.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [item, weight] : contributions) {
+            if (!scored.empty() && scored.back().item == item) {
+                scored.back().score += weight;
+            } else {
+                scored.push_back({item, weight});
+            }
+        }
+    } else {
+        // Many hits: sum in place, one slot per item.
+        std::vector<double> sums(records_.size(), 0.0);
+        std::vector<ItemId> touched;
+        for (const auto& [item, weight] : contributions) {
+            if (sums[item] == 0.0) touched.push_back(item);
+            sums[item] += weight;
+        }
+        scored.reserve(touched.size());
+        for (ItemId item : touched) scored.push_back({item, sums[item]});
+    }
+    std::sort(scored.begin(), scored.end(), [](const Scored& a, const Scored& b) {
+        return a.score != b.score ? a.score > b.score : a.item < b.item;
+    });
+    return scored;
+}
+
+IndexStorage::Statistics IndexStorage::statistics() const {
+    Statistics stats;
+    stats.keys = keyTexts_.size();
+    stats.dates = dateLists_.size();
+    stats.wordPostings = wordPostings_;
+    stats.datePostings = datePostings_;
+
+    std::size_t bytes = sizeof(*this);
+    for (const std::string& key : keyTexts_) {
+        bytes += sizeof(std::string);
+        if (key.capacity() > 15) bytes += key.capacity() + 1;
+    }
+    // Table nodes: the viewed text, the id, the cached hash and the link.
+    bytes += keyIds_.bucket_count() * sizeof(void*) +
+             keyIds_.size() * (sizeof(std::string_view) + sizeof(KeyId) + sizeof(std::size_t) + sizeof(void*));
+    for (const auto& list : postings_) bytes += vectorBytes(list);
+    bytes += dateLists_.bucket_count() * sizeof(void*);
+    for (const auto& [date, list] : dateLists_) bytes += sizeof(void*) + sizeof(date) + vectorBytes(list);
+    for (const ItemRecord& record : records_) bytes += vectorBytes(record.keys) + vectorBytes(record.dates);
+    bytes += grams_.memoryBytes();
+    stats.memoryBytes = bytes;
+    return stats;
+}
+
+}  // namespace glimmora

@@ -1,0 +1,118 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "GlimmoraCore/KeyGramIndex.h"
+#include "platform/text/Instant.h"
+
+namespace glimmora {
+
+// How the index finds the keys that contain a query term: through the gram lists, or by
+// looking at every key. Both give the same keys; the scan is kept to check the lists.
+enum class SubstringLookup { keyGrams, scan };
+
+// The weights of the query.
+namespace queryweight {
+inline constexpr double date = 1.1;
+inline constexpr double exactAndSubstring = 1.1;
+inline constexpr double exactOnly = 1.0;
+inline constexpr double substringOnly = 0.1;
+// Terms shorter than this (in user-perceived characters) find only equal keys.
+inline constexpr std::size_t minimumSubstringLength = 4;
+}  // namespace queryweight
+
+// The maps behind Index, over small integer item ids so that an item is stored once and
+// not copied into every list. Keys are never removed; a removal empties lists only.
+//
+// Not synchronised: Index runs every call inside its access queue's blocks (const calls
+// in reads, the others in barriers).
+class IndexStorage {
+public:
+    using ItemId = std::uint32_t;
+    using KeyId = std::uint32_t;
+
+    struct Scored {
+        ItemId item;
+        double score;
+    };
+
+    struct Statistics {
+        std::size_t keys = 0;
+        std::size_t dates = 0;
+        std::size_t wordPostings = 0;
+        std::size_t datePostings = 0;
+        std::size_t memoryBytes = 0;
+    };
+
+    explicit IndexStorage(SubstringLookup lookup = SubstringLookup::keyGrams);
+
+    std::optional<KeyId> findKey(std::string_view text) const;
+    std::string_view keyText(KeyId key) const { return keyTexts_[key]; }
+    // The key's id, creating the key (with an empty list) when it is missing.
+    KeyId keyFor(std::string_view text);
+
+    // One more listing of the item under the key or date (an item filed twice is listed
+    // twice).
+    void fileWord(ItemId item, KeyId key);
+    void fileDate(ItemId item, text::Instant date);
+    // Every listing of the item, under every key and date.
+    void removeItem(ItemId item);
+
+    // Items under the key equal to the term, ascending, each once.
+    std::vector<ItemId> exactHits(std::string_view term) const;
+    // Items under every key that contains the term, ascending, each once (whatever the
+    // term's length; the query decides when to ask).
+    std::vector<ItemId> substringHits(std::string_view term) const;
+    // Keys containing the term, ascending.
+    std::vector<KeyId> keysContaining(std::string_view term) const;
+    // Items per occurrence under the instant (empty when the key is missing).
+    std::span<const ItemId> dateHits(text::Instant date) const;
+
+    // Adds, per term, the weight of its exact and substring hits to each item (in
+    // `contributions`, ordered by item within one term).
+    static void weightHits(std::span<const ItemId> exact, std::span<const ItemId> substring,
+                           std::vector<std::pair<ItemId, double>>& contributions);
+
+    // The whole weighted query over the instants and terms: every item hit, with its summed
+    // score, highest first (equal scores by ascending id).
+    std::vector<Scored> score(std::span<const text::Instant> dates, std::span<const std::string> terms) const;
+
+    Statistics statistics() const;
+
+    // Text containment as the query understands it: case- and diacritic-sensitive,
+    // canonically equivalent sequences equal (both arguments NFC).
+    static bool containsText(std::string_view haystack, std::string_view needle);
+    // User-perceived characters.
+    static std::size_t characterCount(std::string_view text);
+    // Canonical composition, skipping the work for ASCII.
+    static std::string normalized(std::string_view text);
+
+private:
+    struct ItemRecord {
+        std::vector<KeyId> keys;
+        std::vector<text::Instant> dates;
+    };
+
+    ItemRecord& recordFor(ItemId item);
+
+    SubstringLookup lookup_;
+    // A deque keeps each text in place, so the lookup table can view it.
+    std::deque<std::string> keyTexts_;
+    std::unordered_map<std::string_view, KeyId> keyIds_;
+    std::vector<std::vector<ItemId>> postings_;  // by key, ascending, duplicates kept
+    std::unordered_map<text::Instant, std::vector<ItemId>, text::InstantHash> dateLists_;
+    std::vector<ItemRecord> records_;  // by item: where it is listed, so removal is cheap
+    KeyGramIndex grams_;
+    std::size_t wordPostings_ = 0;
+    std::size_t datePostings_ = 0;
+};
+
+}  // namespace glimmora

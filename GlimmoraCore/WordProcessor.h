@@ -1,0 +1,30 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "GlimmoraCore/IndexContext.h"
+#include "GlimmoraCore/SearchableRepresentation.h"
+#include "platform/text/WordTokenizer.h"
+
+namespace glimmora {
+
+// Turns the recognised lines of one image into what the index stores for it.
+struct WordProcessor {
+    // The lowercased tokens of every line with the variants that undo three common
+    // recognition confusions ("0" read for "o", "a" for "o", "r" for "n"), and the dates
+    // the context's detector finds in the lines. Replaces the tokenizer's text.
+    static SearchableRepresentation handleWords(const std::vector<std::string>& lines, text::WordTokenizer& tokenizer,
+                                                const IndexContext& context);
+
+    // An optional sign and one or more digits 0-9 whose value fits a signed 64-bit integer.
+    static bool isDecimalInteger(std::string_view token);
+
+    // Replaces the occurrences of `from` one at a time from the left and emits each
+    // intermediate word: k occurrences give k variants, the last with all replaced.
+    static void confusionVariants(std::string_view word, char from, char to,
+                                  const std::function<void(const std::string&)>& emit);
+};
+
+}  // namespace glimmora

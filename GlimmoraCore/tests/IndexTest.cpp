@@ -1,0 +1,425 @@
+#include "GlimmoraCore/Index.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "GlimmoraCore/KeyGramIndex.h"
+
+namespace glimmora {
+namespace {
+
+using ::testing::DoubleNear;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::Pair;
+using ::testing::UnorderedElementsAre;
+
+// Splits at ASCII spaces and punctuation; with no options the separators are tokens too,
+// as with the real tagger. Gives the lemmas of its table and counts its calls.
+class TableTagger : public text::LemmaTagger {
+public:
+    explicit TableTagger(std::map<std::string, std::string> lemmas = {}, std::atomic<int>* calls = nullptr)
+        : lemmas_(std::move(lemmas)), calls_(calls) {}
+
+    std::vector<text::TaggedToken> tag(std::string_view utf8, unsigned options) override {
+        if (calls_) ++*calls_;
+        std::vector<text::TaggedToken> tokens;
+        std::size_t i = 0;
+        while (i < utf8.size()) {
+            const bool word = isWordByte(utf8[i]);
+            std::size_t j = i + 1;
+            if (word) {
+                while (j < utf8.size() && isWordByte(utf8[j])) ++j;
+            }
+            std::string token(utf8.substr(i, j - i));
+            if (word) {
+                const auto lemma = lemmas_.find(token);
+                tokens.push_back({token, lemma == lemmas_.end() ? std::nullopt : std::optional(lemma->second)});
+            } else if (options == text::TagOptionsNone) {
+                tokens.push_back({token, std::nullopt});
+            }
+            i = j;
+        }
+        return tokens;
+    }
+
+private:
+    static bool isWordByte(char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b >= 0x80 || std::isalnum(b);
+    }
+    std::map<std::string, std::string> lemmas_;
+    std::atomic<int>* calls_;
+};
+
+LemmaTaggerFactory factoryOf(std::map<std::string, std::string> lemmas = {}) {
+    return [lemmas] { return std::make_unique<TableTagger>(lemmas); };
+}
+
+using StringIndex = Index<std::string>;
+
+std::shared_ptr<const text::DateDetector> utcDetector() {
+    auto detector = text::DateDetector::create("UTC");
+    EXPECT_NE(detector, nullptr);
+    return detector;
+}
+
+// The instant the detector reads in a text, whatever time of day it gives a bare date.
+text::Instant instantOf(const text::DateDetector& detector, std::string_view phrase) {
+    const auto matches = detector.matches(phrase);
+    EXPECT_EQ(matches.size(), 1u) << phrase;
+    return matches.empty() ? text::Instant{} : matches.front().date;
+}
+
+void file(StringIndex& index, const std::string& item, const WordSet& words) {
+    TableTagger tagger;
+    index.insertWords(words, item, tagger);
+}
+
+TEST(IndexTest, WeightsOfOneTermWithoutLemmas) {
+    StringIndex index(nullptr, factoryOf());
+    file(index, "F", {"folder"});
+    file(index, "C", {"cat"});
+    file(index, "G", {"category"});
+
+    struct Case {
+        const char* query;
+        std::vector<std::pair<std::string, double>> expected;
+    };
+    const Case cases[] = {
+        {"folder", {{"F", 1.1}}},              // exact and substring
+        {"Folder", {{"F", 1.1}}},              // the query lowercases itself
+        {"fol", {}},                           // too short to search inside keys
+        {"olde", {{"F", 0.1}}},                // substring only
+        {"cat", {{"C", 1.0}}},                 // exact only; "category" not hit
+        {"ateg", {{"G", 0.1}}},
+        {"categ", {{"G", 0.1}}},
+        {"cats", {}},
+    };
+    for (const Case& c : cases) {
+        const auto scored = index.scoredQuery(c.query);
+        ASSERT_EQ(scored.size(), c.expected.size()) << c.query;
+        for (std::size_t i = 0; i < scored.size(); ++i) {
+            EXPECT_EQ(scored[i].first, c.expected[i].first) << c.query;
+            EXPECT_THAT(scored[i].second, DoubleNear(c.expected[i].second, 1e-9)) << c.query;
+        }
+    }
+}
+
+TEST(IndexTest, NewWordsAreFiledUnderTheirLemmaAndHeldWordsUnchanged) {
+    std::atomic<int> calls{0};
+    StringIndex index(nullptr, factoryOf({{"running", "run"}}));
+    TableTagger tagger({{"running", "run"}}, &calls);
+
+    index.insertWords({"running"}, "A", tagger);
+    EXPECT_EQ(calls.load(), 1);
+    const auto partition = index.partitionKnownWords({"run", "running"});
+    EXPECT_THAT(partition.known, UnorderedElementsAre("run"));
+    EXPECT_THAT(partition.unknown, UnorderedElementsAre("running"));
+
+    index.insertWords({"run"}, "B", tagger);
+    EXPECT_EQ(calls.load(), 1) << "a held word is filed without the tagger";
+
+    // "run" (3 characters) is an exact hit for both; "running" is no key.
+    const auto scored = index.scoredQuery("running");
+    ASSERT_EQ(scored.size(), 2u);
+    for (const auto& [item, score] : scored) EXPECT_THAT(score, DoubleNear(1.0, 1e-9)) << item;
+    EXPECT_THAT(index.query("running"), UnorderedElementsAre("A", "B"));
+}
+
+TEST(IndexTest, LemmaIsTheTagOfTheLastToken) {
+    TableTagger tagger({{"b", "bee"}, {"a", "ay"}});
+    EXPECT_EQ(StringIndex::lemmaOf(tagger, "a b"), "bee");
+    EXPECT_EQ(StringIndex::lemmaOf(tagger, "b a"), "ay");
+    EXPECT_EQ(StringIndex::lemmaOf(tagger, "b "), std::nullopt) << "the last token is the space";
+    EXPECT_EQ(StringIndex::lemmaOf(tagger, ""), std::nullopt);
+    EXPECT_EQ(StringIndex::lemmaOf(tagger, "c"), std::nullopt);
+}
+
+TEST(IndexTest, QueryTermsAreTokensAndTheirLemmasOnce) {
+    TableTagger tagger({{"running", "run"}, {"mice", "mouse"}});
+    EXPECT_THAT(StringIndex::queryTerms(tagger, "Running MICE, running!"),
+                UnorderedElementsAre("running", "run", "mice", "mouse"));
+    EXPECT_THAT(StringIndex::queryTerms(tagger, "  ,.;  "), IsEmpty());
+}
+
+TEST(IndexTest, WeightedResultsTable) {
+    const StringIndex::ItemSet exact{"both", "exact"};
+    const StringIndex::ItemSet substring{"both", "inside"};
+    EXPECT_THAT(StringIndex::weightedResults(exact, substring),
+                UnorderedElementsAre(QueryResult<std::string>{"both", 1.1}, QueryResult<std::string>{"exact", 1.0},
+                                     QueryResult<std::string>{"inside", 0.1}));
+    EXPECT_THAT(StringIndex::weightedResults({}, {}), IsEmpty());
+}
+
+TEST(IndexTest, QueryResultsDifferByValueOrWeight) {
+    const QueryResult<std::string> a{"x", 1.0};
+    EXPECT_EQ(a, (QueryResult<std::string>{"x", 1.0}));
+    EXPECT_NE(a, (QueryResult<std::string>{"x", 1.1}));
+    EXPECT_NE(a, (QueryResult<std::string>{"y", 1.0}));
+    std::unordered_set<QueryResult<std::string>> set{a, {"x", 1.1}, {"x", 1.0}};
+    EXPECT_EQ(set.size(), 2u);
+}
+
+TEST(IndexTest, TermMatchesSeparatesExactAndSubstringHits) {
+    StringIndex index(nullptr, factoryOf());
+    file(index, "A", {"note"});
+    file(index, "B", {"notebook"});
+    file(index, "C", {"no"});
+    const auto matches = index.termMatches("note");
+    EXPECT_THAT(matches.exact, UnorderedElementsAre("A"));
+    EXPECT_THAT(matches.substring, UnorderedElementsAre("A", "B"));
+    const auto shortMatches = index.termMatches("no");
+    EXPECT_THAT(shortMatches.exact, UnorderedElementsAre("C"));
+    EXPECT_THAT(shortMatches.substring, IsEmpty());
+}
+
+TEST(IndexTest, ScoresAddUpAndOrderTheResults) {
+    StringIndex index(nullptr, factoryOf());
+    file(index, "two", {"alpha", "cat"});       // 1.1 + 1.0
+    file(index, "one", {"alpha"});              // 1.1
+    file(index, "tenth", {"alphabet"});         // 0.1
+    file(index, "none", {"gamma"});
+    const auto scored = index.scoredQuery("alpha cat");
+    ASSERT_EQ(scored.size(), 3u);
+    EXPECT_EQ(scored[0].first, "two");
+    EXPECT_THAT(scored[0].second, DoubleNear(2.1, 1e-9));
+    EXPECT_EQ(scored[1].first, "one");
+    EXPECT_THAT(scored[1].second, DoubleNear(1.1, 1e-9));
+    EXPECT_EQ(scored[2].first, "tenth");
+    EXPECT_THAT(scored[2].second, DoubleNear(0.1, 1e-9));
+    EXPECT_THAT(index.query("alpha cat"), ElementsAre("two", "one", "tenth"));
+}
+
+TEST(IndexTest, AnItemFiledTwiceUnderAWordGetsOneWeight) {
+    StringIndex index(nullptr, factoryOf());
+    file(index, "A", {"word"});
+    file(index, "A", {"word"});
+    EXPECT_THAT(index.scoredQuery("word"), ElementsAre(Pair("A", DoubleNear(1.1, 1e-9))));
+    EXPECT_EQ(index.statistics().wordPostings, 2u) << "listed once per insertion";
+}
+
+TEST(IndexTest, EmptyAndSeparatorOnlyQueriesFindNothing) {
+    StringIndex index(utcDetector(), factoryOf());
+    file(index, "A", {"word"});
+    EXPECT_THAT(index.query(""), IsEmpty());
+    EXPECT_THAT(index.query("   "), IsEmpty());
+    EXPECT_THAT(index.query(" ,.! "), IsEmpty());
+}
+
+TEST(IndexTest, QueryDatesCountPerOccurrence) {
+    const auto detector = utcDetector();
+    ASSERT_NE(detector, nullptr);
+    StringIndex index(detector, factoryOf());
+    const text::Instant march = instantOf(*detector, "12 March 2020");
+    index.insertDates({march}, "once");
+    index.insertDates({march}, "twice");
+    index.insertDates({march}, "twice");
+    index.insertDates({instantOf(*detector, "13 March 2020")}, "other");
+
+    const auto single = index.scoredQuery("12 March 2020");
+    ASSERT_EQ(single.size(), 2u);
+    EXPECT_THAT(single, UnorderedElementsAre(Pair("twice", DoubleNear(2.2, 1e-9)), Pair("once", DoubleNear(1.1, 1e-9))));
+    EXPECT_EQ(single.front().first, "twice");
+
+    const auto repeated = index.scoredQuery("12 March 2020 or 12 March 2020");
+    EXPECT_THAT(repeated,
+                UnorderedElementsAre(Pair("twice", DoubleNear(4.4, 1e-9)), Pair("once", DoubleNear(2.2, 1e-9))));
+}
+
+TEST(IndexTest, WithoutADetectorQueriesFindNoDates) {
+    const auto detector = utcDetector();
+    ASSERT_NE(detector, nullptr);
+    StringIndex index(nullptr, factoryOf());
+    index.insertDates({instantOf(*detector, "12 March 2020")}, "dated");
+    EXPECT_THAT(index.query("12 March 2020"), IsEmpty());
+}
+
+TEST(IndexTest, DatesAndWordsAddUp) {
+    const auto detector = utcDetector();
+    ASSERT_NE(detector, nullptr);
+    StringIndex index(detector, factoryOf());
+    index.insertDates({instantOf(*detector, "12 March 2020")}, "A");
+    file(index, "A", {"meeting"});
+    file(index, "B", {"meeting"});
+    const auto scored = index.scoredQuery("meeting 12 March 2020");
+    ASSERT_GE(scored.size(), 2u);
+    EXPECT_EQ(scored[0].first, "A");
+    EXPECT_GT(scored[0].second, scored[1].second);
+}
+
+TEST(IndexTest, RemovedItemsAreNotFoundAndTheirKeysStay) {
+    const auto detector = utcDetector();
+    ASSERT_NE(detector, nullptr);
+    StringIndex index(detector, factoryOf());
+    const text::Instant march = instantOf(*detector, "12 March 2020");
+    file(index, "gone", {"solitary", "shared"});
+    index.insertDates({march}, "gone");
+    file(index, "kept", {"shared"});
+    index.removeItem("gone");
+    index.removeItem("never filed");
+
+    EXPECT_THAT(index.query("solitary"), IsEmpty());
+    EXPECT_THAT(index.query("shared"), ElementsAre("kept"));
+    EXPECT_THAT(index.query("12 March 2020"), IsEmpty());
+    EXPECT_THAT(index.partitionKnownWords({"solitary"}).known, UnorderedElementsAre("solitary"));
+
+    // A word equal to a key left empty is held, so it is filed without the tagger.
+    std::atomic<int> calls{0};
+    TableTagger counting({}, &calls);
+    index.insertWords({"solitary"}, "later", counting);
+    EXPECT_EQ(calls.load(), 0);
+    EXPECT_THAT(index.query("solitary"), ElementsAre("later"));
+
+    // Filed again after its removal, the item is found again.
+    file(index, "gone", {"shared"});
+    EXPECT_THAT(index.query("shared"), UnorderedElementsAre("gone", "kept"));
+}
+
+TEST(IndexTest, AReadAfterAChangeSeesIt) {
+    StringIndex index(nullptr, factoryOf());
+    for (int i = 0; i < 200; ++i) {
+        const std::string item = "item" + std::to_string(i);
+        file(index, item, {"word" + std::to_string(i)});
+        ASSERT_THAT(index.query("word" + std::to_string(i)), ElementsAre(item));
+        index.removeItem(item);
+        ASSERT_THAT(index.query("word" + std::to_string(i)), IsEmpty());
+    }
+}
+
+TEST(IndexTest, CanonicallyEquivalentTextMatches) {
+    StringIndex index(nullptr, factoryOf());
+    const std::string composed = "caf\xC3\xA9";     // é as one code point
+    const std::string decomposed = "cafe\xCC\x81";  // e + combining acute
+    file(index, "composed", {composed});
+    file(index, "decomposed", {decomposed + "s"});
+    EXPECT_THAT(index.partitionKnownWords({decomposed}).known, UnorderedElementsAre(decomposed));
+    EXPECT_THAT(index.scoredQuery(decomposed), ElementsAre(Pair("composed", DoubleNear(1.1, 1e-9)),
+                                                           Pair("decomposed", DoubleNear(0.1, 1e-9))));
+    EXPECT_THAT(index.query(composed + "s"), ElementsAre("decomposed"));
+}
+
+TEST(IndexTest, ConcurrentFilingRemovalAndQueries) {
+    StringIndex index(nullptr, factoryOf({{"running", "run"}}));
+    constexpr int writers = 4;
+    constexpr int itemsPerWriter = 150;
+    std::atomic<bool> done{false};
+    std::vector<std::thread> threads;
+    for (int w = 0; w < writers; ++w) {
+        threads.emplace_back([&, w] {
+            TableTagger tagger(std::map<std::string, std::string>{{"running", "run"}});
+            for (int i = 0; i < itemsPerWriter; ++i) {
+                const std::string item = "w" + std::to_string(w) + "i" + std::to_string(i) + "z";
+                index.insertWords({"common", "running", "word" + std::to_string(i % 17), item}, item, tagger);
+                if (i % 3 == 0) index.removeItem(item);
+            }
+        });
+    }
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 2; ++r) {
+        readers.emplace_back([&] {
+            while (!done.load()) {
+                const auto results = index.scoredQuery("common word3 runs");
+                for (std::size_t i = 1; i < results.size(); ++i) ASSERT_GE(results[i - 1].second, results[i].second);
+                (void)index.termMatches("word");
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    done = true;
+    for (auto& t : readers) t.join();
+
+    const auto common = index.query("common");
+    EXPECT_EQ(common.size(), static_cast<std::size_t>(writers * (itemsPerWriter - itemsPerWriter / 3)));
+    EXPECT_EQ(index.query("run").size(), common.size());
+    EXPECT_THAT(index.query("w1i0z"), IsEmpty());
+    EXPECT_THAT(index.query("w1i1z"), ElementsAre("w1i1z"));
+}
+
+// Random keys over a small alphabet, with accents composed and decomposed, so that many
+// keys share grams and some contain each other.
+std::string randomWord(std::mt19937& random, std::size_t minLength, std::size_t maxLength) {
+    static const std::vector<std::string> alphabet = {"a", "b", "c", "e", "n", "o", "r", "s",
+                                                      "\xC3\xA9", "e\xCC\x81", "\xC3\xB6", "\xCC\x88"};
+    std::uniform_int_distribution<std::size_t> length(minLength, maxLength);
+    std::uniform_int_distribution<std::size_t> letter(0, alphabet.size() - 1);
+    std::string word;
+    const std::size_t n = length(random);
+    for (std::size_t i = 0; i < n; ++i) word += alphabet[letter(random)];
+    return word;
+}
+
+TEST(IndexTest, GramListsFindWhatTheScanFinds) {
+    std::mt19937 random(20201212);
+    StringIndex withGrams(nullptr, factoryOf(), SubstringLookup::keyGrams);
+    StringIndex withScan(nullptr, factoryOf(), SubstringLookup::scan);
+    for (int item = 0; item < 300; ++item) {
+        WordSet words;
+        for (int w = 0; w < 8; ++w) words.insert(randomWord(random, 1, 12));
+        const std::string name = "i" + std::to_string(item);
+        file(withGrams, name, words);
+        file(withScan, name, words);
+        if (item % 7 == 0) {
+            withGrams.removeItem("i" + std::to_string(item / 2));
+            withScan.removeItem("i" + std::to_string(item / 2));
+        }
+    }
+    int nonEmpty = 0;
+    for (int q = 0; q < 600; ++q) {
+        const std::string term = q % 4 == 0 ? randomWord(random, 1, 3) : randomWord(random, 4, 5);
+        const auto a = withGrams.termMatches(term);
+        const auto b = withScan.termMatches(term);
+        ASSERT_EQ(a.exact, b.exact) << term;
+        ASSERT_EQ(a.substring, b.substring) << term;
+        if (!a.substring.empty()) ++nonEmpty;
+        const auto scoredA = withGrams.scoredQuery(term);
+        const auto scoredB = withScan.scoredQuery(term);
+        ASSERT_EQ(scoredA, scoredB) << term;
+    }
+    EXPECT_GT(nonEmpty, 50) << "the random data should exercise substring hits";
+}
+
+TEST(KeyGramIndexTest, CandidatesIncludeEveryKeyContainingTheNeedle) {
+    std::mt19937 random(7);
+    std::vector<std::string> keys;
+    KeyGramIndex grams;
+    for (std::uint32_t id = 0; id < 2000; ++id) {
+        keys.push_back(randomWord(random, 1, 10));
+        grams.addKey(id, keys.back());
+    }
+    for (int q = 0; q < 500; ++q) {
+        const std::string needle = randomWord(random, 2, 5);
+        if (!KeyGramIndex::canFilter(needle)) continue;
+        const auto candidates = grams.candidates(needle);
+        ASSERT_TRUE(std::is_sorted(candidates.begin(), candidates.end()));
+        for (std::uint32_t id = 0; id < keys.size(); ++id) {
+            if (keys[id].find(needle) != std::string::npos) {
+                ASSERT_TRUE(std::binary_search(candidates.begin(), candidates.end(), id)) << keys[id] << " " << needle;
+            }
+        }
+    }
+}
+
+TEST(IndexStorageTest, ContainmentAgreesWithTheTextLayer) {
+    std::mt19937 random(99);
+    for (int i = 0; i < 2000; ++i) {
+        const std::string haystack = text::toNFC(randomWord(random, 0, 8));
+        const std::string needle = text::toNFC(randomWord(random, 1, 3));
+        ASSERT_EQ(IndexStorage::containsText(haystack, needle), text::contains(haystack, needle))
+            << haystack << " / " << needle;
+        ASSERT_EQ(IndexStorage::characterCount(haystack), text::graphemeCount(haystack)) << haystack;
+    }
+    EXPECT_TRUE(IndexStorage::containsText("notebook", "ebo"));
+    EXPECT_FALSE(IndexStorage::containsText("notebook", "Note"));
+}
+
+}  // namespace
+}  // namespace glimmora
