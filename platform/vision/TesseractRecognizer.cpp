@@ -1,1 +1,144 @@
 #include "platform/vision/TesseractRecognizer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <utility>
+
+#include "platform/vision/ImageDecoder.h"
+#include "platform/vision/QuietLibraries.h"
+#include "platform/vision/ScreenshotPreprocessor.h"
+#include "platform/vision/TesseractEngine.h"
+
+namespace glimmora::vision {
+
+namespace {
+
+// Starting an engine takes about a quarter of a second and 35 MB, so each thread keeps its
+// engine for its whole life; the engine ends when the thread does.
+TesseractEngine* engineOfThisThread(const RecognizerOptions& options) {
+    thread_local std::unique_ptr<TesseractEngine> engine;
+    if (!engine || !engine->startedWith(options)) {
+        engine.reset();
+        engine = TesseractEngine::create(options);
+    }
+    return engine.get();
+}
+
+long overlapArea(const RecognizedLine& a, const RecognizedLine& b) {
+    const long width = std::min(a.right, b.right) - std::max(a.left, b.left);
+    const long height = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+    return width > 0 && height > 0 ? width * height : 0;
+}
+
+long area(const RecognizedLine& line) {
+    return static_cast<long>(std::max(0, line.right - line.left)) * std::max(0, line.bottom - line.top);
+}
+
+// Adds the lines of a second pass that lie where the first pass found nothing.
+void addUnseenLines(std::vector<RecognizedLine>& lines, std::vector<RecognizedLine> more) {
+    const std::size_t firstPass = lines.size();
+    for (auto& candidate : more) {
+        const bool seen = std::any_of(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(firstPass),
+                                      [&](const RecognizedLine& line) {
+                                          return 2 * overlapArea(line, candidate) > std::min(area(line), area(candidate));
+                                      });
+        if (!seen) {
+            lines.push_back(std::move(candidate));
+        }
+    }
+}
+
+class TesseractRecognizer final : public TextRecognizer {
+public:
+    explicit TesseractRecognizer(RecognizerOptions options) : options_(std::move(options)) {}
+
+    RecognitionResult recognize(const std::filesystem::path& file, const ProgressHandler& progress) override {
+        silenceImagingLibraries();
+        RecognitionResult failed{true, {}};
+
+        const DecodedImage decoded = decodeImageFile(file, options_.maxPixels, options_.pdfResolution);
+        if (!decoded.pix) {
+            return failed;
+        }
+        const PreparedImage prepared = prepareScreenshot(decoded.pix.get(), options_.preprocess);
+        if (!prepared.pix) {
+            return failed;
+        }
+        TesseractEngine* engine = engineOfThisThread(options_);
+        if (engine == nullptr) {
+            return failed;
+        }
+        const int baseResolution = decoded.resolution > 0 ? decoded.resolution : options_.sourceResolution;
+        const int resolution = static_cast<int>(std::lround(baseResolution * prepared.scale));
+
+        const double passes = options_.secondInvertedPass ? 2.0 : 1.0;
+        auto lines = engine->recognize(prepared.pix.get(), resolution, options_.pageSegMode, [&](double fraction) {
+            if (progress) {
+                progress(fraction / passes);
+            }
+        });
+        if (!lines) {
+            return failed;
+        }
+        if (options_.secondInvertedPass) {
+            const PixPtr inverted = invertedCopy(prepared.pix.get());
+            if (!inverted) {
+                return failed;
+            }
+            auto more = engine->recognize(inverted.get(), resolution, options_.pageSegMode, [&](double fraction) {
+                if (progress) {
+                    progress((1.0 + fraction) / passes);
+                }
+            });
+            if (!more) {
+                return failed;
+            }
+            addUnseenLines(*lines, std::move(*more));
+        }
+        if (progress) {
+            progress(1.0);
+        }
+
+        RecognitionResult result;
+        result.observations.reserve(lines->size());
+        for (auto& line : *lines) {
+            // Tesseract reports one reading per line; there are no alternatives to offer.
+            result.observations.push_back(TextObservation{{std::move(line.candidate)}});
+        }
+        return result;
+    }
+
+private:
+    const RecognizerOptions options_;
+};
+
+std::mutex defaultMutex;
+std::shared_ptr<TextRecognizer>& defaultSlot() {
+    static std::shared_ptr<TextRecognizer> recognizer;
+    return recognizer;
+}
+
+}  // namespace
+
+std::shared_ptr<TextRecognizer> makeTesseractRecognizer() { return makeTesseractRecognizer(RecognizerOptions{}); }
+
+std::shared_ptr<TextRecognizer> makeTesseractRecognizer(RecognizerOptions options) {
+    return std::make_shared<TesseractRecognizer>(std::move(options));
+}
+
+std::shared_ptr<TextRecognizer> defaultRecognizer() {
+    const std::lock_guard lock(defaultMutex);
+    auto& slot = defaultSlot();
+    if (!slot) {
+        slot = makeTesseractRecognizer();
+    }
+    return slot;
+}
+
+void setDefaultRecognizer(std::shared_ptr<TextRecognizer> recognizer) {
+    const std::lock_guard lock(defaultMutex);
+    defaultSlot() = std::move(recognizer);
+}
+
+}  // namespace glimmora::vision

@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 
+#include "platform/vision/RecognizerOptions.h"
 #include "platform/vision/TextRecognizer.h"
 
 namespace glimmora::vision {
@@ -9,9 +10,12 @@ namespace glimmora::vision {
 // thread, created on that thread's first recognition and reused until the thread exits.
 // Safe to call from several threads at once.
 std::shared_ptr<TextRecognizer> makeTesseractRecognizer();
+// The same with other settings (tuning tools, tests of an engine that cannot start).
+std::shared_ptr<TextRecognizer> makeTesseractRecognizer(RecognizerOptions options);
 
 // The recognizer ImageFile's findText uses unless a test replaces it.
 std::shared_ptr<TextRecognizer> defaultRecognizer();
+// Null puts the Tesseract recognizer back.
 void setDefaultRecognizer(std::shared_ptr<TextRecognizer> recognizer);
 
 }  // namespace glimmora::vision

@@ -1,0 +1,52 @@
+#pragma once
+#include <cstddef>
+#include <string>
+
+namespace glimmora::vision {
+
+// How the screenshot is prepared before Tesseract sees it. Tesseract wants dark text on a
+// light background with a lower-case height of roughly 20 px; screenshots often have
+// neither (dark themes, code blocks, 6-8 px UI text at device scale 1).
+struct PreprocessOptions {
+    enum class Polarity {
+        asIs,               // recognise the pixels as they are
+        invertDarkImage,    // invert the whole image when most of it is dark
+        invertDarkRegions,  // invert only the dark blocks (sidebars, code blocks, terminals)
+    };
+    enum class Upscale {
+        never,
+        smallImages,  // every image up to upscaleMaxWidth pixels wide
+    };
+
+    Polarity polarity = Polarity::invertDarkRegions;
+    Upscale upscale = Upscale::smallImages;
+    float upscaleFactor = 2.0f;
+    int upscaleMaxWidth = 2000;
+    // Stretches faint text (grey footnotes, disabled labels) to full contrast first.
+    bool normalizeContrast = false;
+};
+
+// Everything that decides how one file is recognised. The defaults are the tuned ones.
+struct RecognizerOptions {
+    PreprocessOptions preprocess;
+
+    // Also recognise the preprocessed image inverted and keep lines the first pass missed;
+    // slower, for pages that mix polarities in ways the region detection cannot separate.
+    bool secondInvertedPass = false;
+
+    int pageSegMode = 3;          // tesseract::PageSegMode; 3 = fully automatic
+    int thresholdingMethod = 0;   // 0 Otsu, 1 Leptonica Otsu, 2 Sauvola
+    bool engineInversion = true;  // Tesseract's own retry of doubtful lines inverted
+    int sourceResolution = 144;   // of the image as decoded; scaled with any upscaling
+
+    // Empty: the system's tessdata folder.
+    std::string dataPath;
+    std::string language = "eng";
+
+    // Larger images (and PDF pages that would render larger) are refused as failed rather
+    // than decoded: a 20000 x 20000 file, or a decompression bomb, must not take all memory.
+    std::size_t maxPixels = 50'000'000;
+    double pdfResolution = 150.0;
+};
+
+}  // namespace glimmora::vision

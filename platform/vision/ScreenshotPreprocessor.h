@@ -1,0 +1,19 @@
+#pragma once
+#include "platform/vision/LeptonicaPix.h"
+#include "platform/vision/RecognizerOptions.h"
+
+namespace glimmora::vision {
+
+struct PreparedImage {
+    PixPtr pix;          // 8-bit grey, dark text on light ground where the options say so
+    float scale = 1.0f;  // of pix relative to the decoded image
+};
+
+// Turns a decoded screenshot of any depth into the grey image Tesseract reads best.
+// Returns a null pix when Leptonica cannot convert it (out of memory).
+PreparedImage prepareScreenshot(Pix* decoded, const PreprocessOptions& options);
+
+// The grey image with every pixel inverted; null on failure.
+PixPtr invertedCopy(Pix* grey);
+
+}  // namespace glimmora::vision

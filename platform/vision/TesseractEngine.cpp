@@ -1,0 +1,161 @@
+#include "platform/vision/TesseractEngine.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string_view>
+
+#include <leptonica/allheaders.h>
+#include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
+#include <tesseract/resultiterator.h>
+
+#include "platform/vision/OpenMPThreads.h"
+#include "platform/vision/QuietLibraries.h"
+
+namespace glimmora::vision {
+
+namespace {
+
+// The product's own name, another product of the same maker, and the maker's name: words no
+// dictionary holds, which the engine should still prefer over look-alikes.
+constexpr std::string_view customWords = "Glimmora\nVantelle\nKorvane\n";
+
+// The word list Tesseract reads while it starts; it takes a file name, so the words go into a
+// private temporary file that lives only as long as the start.
+class CustomWordsFile {
+public:
+    CustomWordsFile() {
+        std::error_code error;
+        std::string pattern = (std::filesystem::temp_directory_path(error) / "glimmora-words-XXXXXX").string();
+        if (error) {
+            pattern = "/tmp/glimmora-words-XXXXXX";
+        }
+        const int fd = ::mkstemp(pattern.data());
+        if (fd < 0) {
+            return;
+        }
+        const bool written = ::write(fd, customWords.data(), customWords.size()) ==
+                             static_cast<ssize_t>(customWords.size());
+        ::close(fd);
+        path_ = pattern;
+        if (!written) {
+            path_.clear();
+            ::unlink(pattern.c_str());
+        }
+    }
+    ~CustomWordsFile() {
+        if (!path_.empty()) {
+            ::unlink(path_.c_str());
+        }
+    }
+    CustomWordsFile(const CustomWordsFile&) = delete;
+    CustomWordsFile& operator=(const CustomWordsFile&) = delete;
+
+    // Empty when the file could not be written; the engine then starts without the words.
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+struct ProgressContext {
+    const std::function<void(double)>* progress;
+    int lastPercent = -1;
+};
+
+bool reportProgress(tesseract::ETEXT_DESC* monitor, int, int, int, int) {
+    auto* context = static_cast<ProgressContext*>(monitor->cancel_this);
+    if (context != nullptr && *context->progress && monitor->progress != context->lastPercent) {
+        context->lastPercent = monitor->progress;
+        (*context->progress)(std::clamp(monitor->progress / 100.0, 0.0, 1.0));
+    }
+    return true;
+}
+
+std::string_view trimmedLine(const char* text) {
+    std::string_view line(text != nullptr ? text : "");
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' ')) {
+        line.remove_suffix(1);
+    }
+    while (!line.empty() && line.front() == ' ') {
+        line.remove_prefix(1);
+    }
+    return line;
+}
+
+}  // namespace
+
+TesseractEngine::StartSettings TesseractEngine::startSettingsOf(const RecognizerOptions& options) {
+    return {options.dataPath, options.language, options.thresholdingMethod, options.engineInversion};
+}
+
+std::unique_ptr<TesseractEngine> TesseractEngine::create(const RecognizerOptions& options) {
+    silenceImagingLibraries();
+    limitOpenMPToCallingThread();
+
+    StartSettings settings = startSettingsOf(options);
+    auto api = std::make_unique<tesseract::TessBaseAPI>();
+    const CustomWordsFile words;
+    std::vector<std::string> names{"thresholding_method", "tessedit_do_invert"};
+    std::vector<std::string> values{std::to_string(settings.thresholdingMethod), settings.engineInversion ? "1" : "0"};
+    if (!words.path().empty()) {
+        names.emplace_back("user_words_file");
+        values.push_back(words.path());
+    }
+    const char* dataPath = settings.dataPath.empty() ? nullptr : settings.dataPath.c_str();
+    if (api->Init(dataPath, settings.language.c_str(), tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values,
+                  false) != 0) {
+        return nullptr;
+    }
+    return std::unique_ptr<TesseractEngine>(new TesseractEngine(std::move(api), std::move(settings)));
+}
+
+TesseractEngine::TesseractEngine(std::unique_ptr<tesseract::TessBaseAPI> api, StartSettings settings)
+    : api_(std::move(api)), settings_(std::move(settings)) {}
+
+TesseractEngine::~TesseractEngine() { api_->End(); }
+
+bool TesseractEngine::startedWith(const RecognizerOptions& options) const {
+    return settings_ == startSettingsOf(options);
+}
+
+std::optional<std::vector<RecognizedLine>> TesseractEngine::recognize(Pix* grey, int resolution, int pageSegMode,
+                                                                      const std::function<void(double)>& progress) {
+    api_->SetPageSegMode(static_cast<tesseract::PageSegMode>(pageSegMode));
+    api_->SetImage(grey);
+    api_->SetSourceResolution(resolution);
+
+    ProgressContext context{&progress};
+    tesseract::ETEXT_DESC monitor;
+    monitor.progress_callback2 = &reportProgress;
+    monitor.cancel_this = &context;  // no cancel function is set, so this is ours to use
+    if (api_->Recognize(&monitor) != 0) {
+        api_->Clear();
+        return std::nullopt;
+    }
+
+    std::vector<RecognizedLine> lines;
+    const std::unique_ptr<tesseract::ResultIterator> iterator(api_->GetIterator());
+    if (iterator) {
+        do {
+            const std::unique_ptr<char[]> text(iterator->GetUTF8Text(tesseract::RIL_TEXTLINE));
+            const std::string_view line = trimmedLine(text.get());
+            if (line.empty()) {
+                continue;
+            }
+            RecognizedLine recognized;
+            recognized.candidate.text = std::string(line);
+            recognized.candidate.confidence = iterator->Confidence(tesseract::RIL_TEXTLINE) / 100.0f;
+            iterator->BoundingBox(tesseract::RIL_TEXTLINE, &recognized.left, &recognized.top, &recognized.right,
+                                  &recognized.bottom);
+            lines.push_back(std::move(recognized));
+        } while (iterator->Next(tesseract::RIL_TEXTLINE));
+    }
+    api_->Clear();
+    return lines;
+}
+
+}  // namespace glimmora::vision

@@ -1,0 +1,243 @@
+#include "platform/vision/TesseractRecognizer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <leptonica/allheaders.h>
+
+#include "platform/vision/LeptonicaPix.h"
+#include "testsupport/TestSupport.h"
+
+namespace glimmora::vision {
+namespace {
+
+using testsupport::TempDir;
+using testsupport::testDataDir;
+using ::testing::IsSupersetOf;
+
+std::filesystem::path fixture(const std::string& name) { return testDataDir() / "ocr" / name; }
+
+std::string lowercase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+// The lowercased words of every observation's best candidate.
+std::vector<std::string> wordsOf(const RecognitionResult& result) {
+    std::vector<std::string> words;
+    for (const auto& observation : result.observations) {
+        if (observation.candidates.empty()) {
+            continue;
+        }
+        std::string word;
+        for (const char c : observation.candidates.front().text + " ") {
+            if (std::isalnum(static_cast<unsigned char>(c))) {
+                word += c;
+            } else if (!word.empty()) {
+                words.push_back(lowercase(word));
+                word.clear();
+            }
+        }
+    }
+    return words;
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+RecognitionResult recognize(const std::filesystem::path& file) {
+    return makeTesseractRecognizer()->recognize(file, {});
+}
+
+struct FixtureCase {
+    std::string file;
+    std::vector<std::string> words;
+};
+
+class RecognizesFixture : public ::testing::TestWithParam<FixtureCase> {};
+
+TEST_P(RecognizesFixture, FindsItsWords) {
+    const RecognitionResult result = recognize(fixture(GetParam().file));
+    EXPECT_FALSE(result.failed);
+    EXPECT_THAT(wordsOf(result), IsSupersetOf(GetParam().words));
+    for (const auto& observation : result.observations) {
+        ASSERT_EQ(observation.candidates.size(), 1u);
+        const auto& candidate = observation.candidates.front();
+        EXPECT_FALSE(candidate.text.empty());
+        EXPECT_NE(candidate.text.back(), '\n');
+        EXPECT_GE(candidate.confidence, 0.0f);
+        EXPECT_LE(candidate.confidence, 1.0f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, RecognizesFixture,
+    ::testing::Values(FixtureCase{"words.png", {"glimmora", "finds", "screenshots", "words", "inside"}},
+                      FixtureCase{"words.jpg", {"glimmora", "screenshots", "words"}},
+                      FixtureCase{"words.gif", {"glimmora", "screenshots", "words"}},
+                      FixtureCase{"dark.png", {"dark", "mode", "terminal", "compiled", "errors"}},
+                      FixtureCase{"words.pdf", {"quarterly", "invoice", "summary", "payment", "received"}}),
+    [](const auto& info) {
+        std::string name = info.param.file;
+        std::replace(name.begin(), name.end(), '.', '_');
+        return name;
+    });
+
+TEST(TesseractRecognizer, ReportsOneLinePerObservationInReadingOrder) {
+    const RecognitionResult result = recognize(fixture("words.png"));
+    ASSERT_EQ(result.observations.size(), 2u);
+    EXPECT_THAT(lowercase(result.observations[0].candidates.at(0).text), ::testing::HasSubstr("screenshots"));
+    EXPECT_THAT(lowercase(result.observations[1].candidates.at(0).text), ::testing::HasSubstr("inside"));
+}
+
+TEST(TesseractRecognizer, ImageWithoutTextIsNotAFailure) {
+    TempDir dir;
+    const auto file = dir.path() / "blank.png";
+    const PixPtr blank(pixCreate(300, 200, 8));
+    pixSetAll(blank.get());
+    ASSERT_EQ(pixWrite(file.string().c_str(), blank.get(), IFF_PNG), 0);
+
+    const RecognitionResult result = recognize(file);
+    EXPECT_FALSE(result.failed);
+    EXPECT_TRUE(result.observations.empty());
+}
+
+TEST(TesseractRecognizer, ReportsProgressEndingAtOne) {
+    std::vector<double> fractions;
+    makeTesseractRecognizer()->recognize(fixture("words.png"), [&](double f) { fractions.push_back(f); });
+    ASSERT_FALSE(fractions.empty());
+    EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
+    EXPECT_GE(fractions.front(), 0.0);
+    EXPECT_EQ(fractions.back(), 1.0);
+}
+
+// Builds a PNG whose header announces width x height but that holds no image data.
+std::string pngHeaderOnly(unsigned width, unsigned height) {
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    const auto be32 = [](unsigned v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                           static_cast<char>(v)};
+    };
+    const auto crc32 = [](const std::string& bytes) {
+        unsigned crc = 0xffffffffu;
+        for (const unsigned char byte : bytes) {
+            crc ^= byte;
+            for (int bit = 0; bit < 8; ++bit) {
+                crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+            }
+        }
+        return ~crc;
+    };
+    const std::string ihdr = "IHDR" + be32(width) + be32(height) + std::string("\x08\x02\x00\x00\x00", 5);
+    png += be32(13) + ihdr + be32(crc32(ihdr));
+    return png;
+}
+
+struct BadFile {
+    std::string name;
+    std::function<void(const std::filesystem::path&)> make;
+};
+
+class FailsOn : public ::testing::TestWithParam<BadFile> {};
+
+TEST_P(FailsOn, ReportsFailureWithoutCrashing) {
+    TempDir dir;
+    const auto file = dir.path() / GetParam().name;
+    GetParam().make(file);
+    const RecognitionResult result = recognize(file);
+    EXPECT_TRUE(result.failed);
+    EXPECT_TRUE(result.observations.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BrokenFiles, FailsOn,
+    ::testing::Values(
+        BadFile{"missing.png", [](const auto&) {}},
+        BadFile{"empty.png", [](const auto& f) { writeFile(f, ""); }},
+        BadFile{"text.png", [](const auto& f) { writeFile(f, "just some text, not an image\n"); }},
+        BadFile{"folder.png", [](const auto& f) { std::filesystem::create_directory(f); }},
+        BadFile{"truncated.png",
+                [](const auto& f) {
+                    const std::string png = readFile(fixture("words.png"));
+                    writeFile(f, png.substr(0, png.size() / 3));
+                }},
+        BadFile{"truncated.jpg",
+                [](const auto& f) {
+                    const std::string jpeg = readFile(fixture("words.jpg"));
+                    writeFile(f, jpeg.substr(0, jpeg.size() / 2));
+                }},
+        BadFile{"huge.png", [](const auto& f) { writeFile(f, pngHeaderOnly(20000, 20000)); }},
+        BadFile{"huge.gif", [](const auto& f) { writeFile(f, std::string("GIF89a\xff\xff\xff\xff\xf7\x00\x00", 13)); }},
+        BadFile{"broken.pdf", [](const auto& f) { writeFile(f, "%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\n"); }},
+        BadFile{"truncated.pdf",
+                [](const auto& f) {
+                    const std::string pdf = readFile(fixture("words.pdf"));
+                    writeFile(f, pdf.substr(0, 200));
+                }}),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        std::replace(name.begin(), name.end(), '.', '_');
+        return name;
+    });
+
+TEST(TesseractRecognizer, EngineThatCannotStartFails) {
+    TempDir noTrainedData;
+    RecognizerOptions options;
+    options.dataPath = noTrainedData.path().string() + "/";
+    const RecognitionResult result = makeTesseractRecognizer(options)->recognize(fixture("words.png"), {});
+    EXPECT_TRUE(result.failed);
+}
+
+TEST(TesseractRecognizer, RecognisesOnSeveralThreadsAtOnce) {
+    const auto recognizer = makeTesseractRecognizer();
+    const std::vector<std::string> expected = wordsOf(recognizer->recognize(fixture("words.png"), {}));
+    ASSERT_FALSE(expected.empty());
+
+    constexpr int threadCount = 3;
+    std::vector<std::vector<std::string>> seen(threadCount);
+    {
+        std::vector<std::jthread> threads;
+        for (int i = 0; i < threadCount; ++i) {
+            threads.emplace_back([&, i] {
+                for (int round = 0; round < 2; ++round) {
+                    seen[i] = wordsOf(recognizer->recognize(fixture("words.png"), {}));
+                }
+            });
+        }
+    }
+    for (const auto& words : seen) {
+        EXPECT_EQ(words, expected);
+    }
+}
+
+TEST(DefaultRecognizer, CanBeReplacedAndRestored) {
+    struct Fixed final : TextRecognizer {
+        RecognitionResult recognize(const std::filesystem::path&, const ProgressHandler&) override {
+            return {false, {TextObservation{{{"fixed", 1.0f}}}}};
+        }
+    };
+    const auto original = defaultRecognizer();
+    ASSERT_NE(original, nullptr);
+    const auto replacement = std::make_shared<Fixed>();
+    setDefaultRecognizer(replacement);
+    EXPECT_EQ(defaultRecognizer(), replacement);
+    setDefaultRecognizer(nullptr);
+    EXPECT_NE(defaultRecognizer(), replacement);
+    EXPECT_NE(defaultRecognizer(), nullptr);
+}
+
+}  // namespace
+}  // namespace glimmora::vision
