@@ -1,0 +1,525 @@
+// ocr_bench: recognises a folder of screenshots and measures word recall and speed, for our
+// recognizer and (with --compare-cli) the `tesseract` command side by side.
+//
+//   ocr_bench [--workers N] [--limit K] [--only PREFIX] [--json FILE] [--compare-cli]
+//             [--cli-only] [--per-image] [--tesseract PATH] DIR
+//
+// For every NAME.png (or .jpg/.jpeg/.tif/.tiff/.bmp) in DIR, NAME.truth.txt, when present,
+// holds the text that is really there. Recall counts words as lower-cased ASCII letter/digit
+// runs of two or more characters and treats them as a multiset: a truth word that occurs three
+// times needs three occurrences in the output. Category recall pools the words of all the
+// category's images (the category is the file name up to its first '-').
+//
+// Per-image JSON lines go to FILE with --json, otherwise to stdout; the report then goes to
+// stderr so that stdout stays machine-readable.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifdef GLIMMORA_BENCH_HAVE_RECOGNIZER
+#include "platform/vision/TesseractRecognizer.h"
+#endif
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Options {
+    fs::path folder;
+    int workers = 1;
+    int limit = 0;
+    std::string only;
+    std::string jsonFile;
+    bool compareCli = false;
+    bool cliOnly = false;
+    bool perImage = false;
+    std::string tesseract = "tesseract";
+};
+
+[[noreturn]] void usage(const std::string& message) {
+    std::fprintf(stderr,
+                 "ocr_bench: %s\n"
+                 "usage: ocr_bench [--workers N] [--limit K] [--only PREFIX] [--json FILE] [--compare-cli]\n"
+                 "                 [--cli-only] [--per-image] [--tesseract PATH] DIR\n",
+                 message.c_str());
+    std::exit(2);
+}
+
+Options parse(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const auto value = [&]() -> std::string {
+            if (i + 1 >= argc) usage("missing value for " + arg);
+            return argv[++i];
+        };
+        try {
+            if (arg == "--workers") options.workers = std::stoi(value());
+            else if (arg == "--limit") options.limit = std::stoi(value());
+            else if (arg == "--only") options.only = value();
+            else if (arg == "--json") options.jsonFile = value();
+            else if (arg == "--compare-cli") options.compareCli = true;
+            else if (arg == "--cli-only") options.cliOnly = options.compareCli = true;
+            else if (arg == "--per-image") options.perImage = true;
+            else if (arg == "--tesseract") options.tesseract = value();
+            else if (!arg.empty() && arg[0] == '-') usage("unknown option " + arg);
+            else if (options.folder.empty()) options.folder = arg;
+            else usage("more than one folder given");
+        } catch (const std::logic_error&) {
+            usage("bad value for " + arg);
+        }
+    }
+    if (options.folder.empty()) usage("no folder given");
+    if (options.workers < 1) usage("--workers must be at least 1");
+    if (options.limit < 0) usage("--limit must not be negative");
+    return options;
+}
+
+// ---- words and recall ------------------------------------------------------------------
+
+using WordCounts = std::map<std::string, int>;
+
+void countWords(const std::string& text, WordCounts& counts) {
+    std::string word;
+    const auto flush = [&] {
+        if (word.size() >= 2) ++counts[word];
+        word.clear();
+    };
+    for (unsigned char c : text) {
+        if (c < 0x80 && std::isalnum(c)) {
+            word += static_cast<char>(std::tolower(c));
+        } else {
+            flush();
+        }
+    }
+    flush();
+}
+
+WordCounts countWords(const std::vector<std::string>& lines) {
+    WordCounts counts;
+    for (const auto& line : lines) countWords(line, counts);
+    return counts;
+}
+
+struct Recall {
+    long found = 0;
+    long total = 0;
+    std::vector<std::string> missed;  // truth words not found, once per missing occurrence
+
+    double value() const { return total > 0 ? static_cast<double>(found) / static_cast<double>(total) : 0.0; }
+};
+
+Recall recallOf(const WordCounts& truth, const WordCounts& output) {
+    Recall recall;
+    for (const auto& [word, expected] : truth) {
+        const auto it = output.find(word);
+        const int got = it == output.end() ? 0 : std::min(expected, it->second);
+        recall.found += got;
+        recall.total += expected;
+        for (int k = got; k < expected; ++k) recall.missed.push_back(word);
+    }
+    return recall;
+}
+
+// ---- images ----------------------------------------------------------------------------
+
+struct Image {
+    fs::path path;
+    std::string name;      // file name
+    std::string category;  // file name up to its first '-'
+    std::optional<WordCounts> truth;
+};
+
+bool isImage(const fs::path& path) {
+    std::string ext = path.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext == ".png" || ext == ".jpg" || ext == ".jpeg" || ext == ".tif" || ext == ".tiff" || ext == ".bmp";
+}
+
+std::vector<Image> findImages(const Options& options) {
+    std::vector<Image> images;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(options.folder, error)) {
+        if (!entry.is_regular_file() || !isImage(entry.path())) continue;
+        const std::string name = entry.path().filename().string();
+        if (!options.only.empty() && name.rfind(options.only, 0) != 0) continue;
+        Image image;
+        image.path = entry.path();
+        image.name = name;
+        image.category = name.substr(0, name.find('-'));
+        fs::path truthPath = entry.path();
+        truthPath.replace_extension(".truth.txt");
+        if (std::ifstream in(truthPath); in) {
+            std::vector<std::string> lines;
+            for (std::string line; std::getline(in, line);) lines.push_back(line);
+            image.truth = countWords(lines);
+        }
+        images.push_back(std::move(image));
+    }
+    if (error) {
+        std::fprintf(stderr, "ocr_bench: cannot read %s: %s\n", options.folder.c_str(), error.message().c_str());
+        std::exit(1);
+    }
+    std::sort(images.begin(), images.end(), [](const Image& a, const Image& b) { return a.name < b.name; });
+    if (options.limit > 0 && images.size() > static_cast<std::size_t>(options.limit)) {
+        images.resize(static_cast<std::size_t>(options.limit));
+    }
+    return images;
+}
+
+// ---- engines ---------------------------------------------------------------------------
+
+struct Output {
+    bool failed = false;
+    std::vector<std::string> lines;
+    double seconds = 0;
+};
+
+// Recognises one file; called from several threads at once.
+using Engine = std::function<Output(const fs::path&)>;
+
+struct EngineRun {
+    std::string name;
+    std::vector<Output> outputs;  // by image
+    double wallSeconds = 0;
+};
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() { reset(); }
+    int get() const { return fd_; }
+    void reset() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
+};
+
+class SpawnActions {
+public:
+    SpawnActions() { posix_spawn_file_actions_init(&actions_); }
+    SpawnActions(const SpawnActions&) = delete;
+    SpawnActions& operator=(const SpawnActions&) = delete;
+    ~SpawnActions() { posix_spawn_file_actions_destroy(&actions_); }
+    posix_spawn_file_actions_t* get() { return &actions_; }
+
+private:
+    posix_spawn_file_actions_t actions_;
+};
+
+// The `tesseract` command with its default settings, started without a shell. With several
+// workers each process is limited to one OpenMP thread, as our engines are.
+class CliEngine {
+public:
+    CliEngine(std::string command, bool parallel) : command_(std::move(command)) {
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            if (std::strncmp(*entry, "OMP_THREAD_LIMIT=", 17) != 0) environment_.emplace_back(*entry);
+        }
+        if (parallel) environment_.emplace_back("OMP_THREAD_LIMIT=1");
+    }
+
+    Output operator()(const fs::path& image) const {
+        Output output;
+        output.failed = true;
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) return output;
+        FileDescriptor readEnd(fds[0]);
+        FileDescriptor writeEnd(fds[1]);
+
+        SpawnActions actions;
+        posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(actions.get(), writeEnd.get(), STDOUT_FILENO);
+        posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+
+        std::string imagePath = image.string();
+        std::string command = command_;
+        std::string target = "stdout";
+        std::vector<char*> argv{command.data(), imagePath.data(), target.data(), nullptr};
+        std::vector<std::string> environment = environment_;
+        std::vector<char*> envp;
+        for (auto& entry : environment) envp.push_back(entry.data());
+        envp.push_back(nullptr);
+
+        pid_t pid = 0;
+        if (posix_spawnp(&pid, command.c_str(), actions.get(), nullptr, argv.data(), envp.data()) != 0) return output;
+        writeEnd.reset();
+
+        std::string text;
+        char buffer[8192];
+        for (;;) {
+            const ssize_t n = ::read(readEnd.get(), buffer, sizeof buffer);
+            if (n > 0) {
+                text.append(buffer, static_cast<std::size_t>(n));
+            } else if (n == 0 || errno != EINTR) {
+                break;
+            }
+        }
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        output.failed = !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find_first_not_of(" \t\f\r") != std::string::npos) output.lines.push_back(line);
+        }
+        return output;
+    }
+
+private:
+    std::string command_;
+    std::vector<std::string> environment_;
+};
+
+EngineRun runEngine(const std::string& name, const Engine& engine, const std::vector<Image>& images, int workers) {
+    EngineRun run;
+    run.name = name;
+    run.outputs.resize(images.size());
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> done{0};
+    const bool showProgress = ::isatty(STDERR_FILENO) == 1;
+    const auto started = std::chrono::steady_clock::now();
+    {
+        std::vector<std::jthread> threads;
+        for (int w = 0; w < workers; ++w) {
+            threads.emplace_back([&] {
+                for (std::size_t i = next++; i < images.size(); i = next++) {
+                    const auto t0 = std::chrono::steady_clock::now();
+                    Output output = engine(images[i].path);
+                    output.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+                    run.outputs[i] = std::move(output);
+                    const std::size_t count = ++done;
+                    if (showProgress && (count % 5 == 0 || count == images.size())) {
+                        std::fprintf(stderr, "\r%s: %zu/%zu", name.c_str(), count, images.size());
+                    }
+                }
+            });
+        }
+    }
+    run.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::fprintf(stderr, "%s%s: %zu images in %.1f s with %d worker%s\n", showProgress ? "\r" : "", name.c_str(), images.size(), run.wallSeconds,
+                 workers, workers == 1 ? "" : "s");
+    return run;
+}
+
+// ---- reporting -------------------------------------------------------------------------
+
+std::string jsonString(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+                out += escaped;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    return out + "\"";
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t mid = values.size() / 2;
+    return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+struct Figures {
+    Recall recall;
+    std::vector<double> seconds;
+    int failed = 0;
+};
+
+std::string recallText(const Figures& figures) {
+    if (figures.recall.total == 0) return "n/a";
+    char text[16];
+    std::snprintf(text, sizeof text, "%.3f", figures.recall.value());
+    return text;
+}
+
+void report(const Options& options, const std::vector<Image>& images, const std::vector<EngineRun>& runs, FILE* json,
+            FILE* out) {
+    // figures[engine][category], with "all" for the whole set
+    std::vector<std::map<std::string, Figures>> figures(runs.size());
+    std::vector<std::string> categories;
+    for (const auto& image : images) {
+        if (std::find(categories.begin(), categories.end(), image.category) == categories.end()) {
+            categories.push_back(image.category);
+        }
+    }
+
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        const Image& image = images[i];
+        std::string perImageLine = image.name;
+        std::vector<std::string> missedLines;
+        for (std::size_t e = 0; e < runs.size(); ++e) {
+            const Output& output = runs[e].outputs[i];
+            std::optional<Recall> recall;
+            if (image.truth) recall = recallOf(*image.truth, countWords(output.lines));
+            for (const std::string& key : {image.category, std::string("all")}) {
+                Figures& f = figures[e][key];
+                f.seconds.push_back(output.seconds);
+                f.failed += output.failed ? 1 : 0;
+                if (recall) {
+                    f.recall.found += recall->found;
+                    f.recall.total += recall->total;
+                }
+            }
+
+            std::string lines;
+            for (const auto& line : output.lines) lines += (lines.empty() ? "" : ",") + jsonString(line);
+            std::fprintf(json, "{\"file\":%s,\"engine\":%s,\"seconds\":%.3f,\"failed\":%s", jsonString(image.name).c_str(),
+                         jsonString(runs[e].name).c_str(), output.seconds, output.failed ? "true" : "false");
+            if (recall) std::fprintf(json, ",\"recall\":%.4f", recall->value());
+            std::fprintf(json, ",\"lines\":[%s]}\n", lines.c_str());
+
+            char cell[96];
+            if (recall) {
+                std::snprintf(cell, sizeof cell, "  %s %.3f (%ld/%ld) %.2fs%s", runs[e].name.c_str(), recall->value(),
+                              recall->found, recall->total, output.seconds, output.failed ? " FAILED" : "");
+                std::string missed;
+                for (const auto& word : recall->missed) missed += " " + word;
+                if (!missed.empty()) missedLines.push_back("    missed by " + runs[e].name + ":" + missed);
+            } else {
+                std::snprintf(cell, sizeof cell, "  %s %.2fs%s", runs[e].name.c_str(), output.seconds,
+                              output.failed ? " FAILED" : "");
+            }
+            perImageLine += cell;
+        }
+        if (options.perImage) {
+            std::fprintf(out, "%s\n", perImageLine.c_str());
+            for (const auto& line : missedLines) std::fprintf(out, "%s\n", line.c_str());
+        }
+    }
+    std::fflush(json);
+
+    const auto engineFigures = [&](const std::string& name, const std::string& category) -> const Figures* {
+        for (std::size_t e = 0; e < runs.size(); ++e) {
+            if (runs[e].name == name) {
+                const auto it = figures[e].find(category);
+                return it == figures[e].end() ? nullptr : &it->second;
+            }
+        }
+        return nullptr;
+    };
+    const auto recallCell = [&](const std::string& name, const std::string& category) {
+        const Figures* f = engineFigures(name, category);
+        return f ? recallText(*f) : std::string("-");
+    };
+    const auto medianCell = [&](const std::string& name, const std::string& category) {
+        const Figures* f = engineFigures(name, category);
+        if (!f) return std::string("-");
+        char text[16];
+        std::snprintf(text, sizeof text, "%.2f", median(f->seconds));
+        return std::string(text);
+    };
+
+    std::fprintf(out, "\n%-10s %7s %12s %12s %15s %15s\n", "category", "images", "recall ours", "recall cli",
+                 "median s ours", "median s cli");
+    categories.push_back("all");
+    for (const auto& category : categories) {
+        std::size_t count = 0;
+        for (const auto& image : images) count += (category == "all" || image.category == category) ? 1 : 0;
+        std::fprintf(out, "%-10s %7zu %12s %12s %15s %15s\n", category.c_str(), count, recallCell("ours", category).c_str(),
+                     recallCell("cli", category).c_str(), medianCell("ours", category).c_str(),
+                     medianCell("cli", category).c_str());
+    }
+    std::fprintf(out, "\nthroughput with %d worker%s:", options.workers, options.workers == 1 ? "" : "s");
+    for (std::size_t e = 0; e < runs.size(); ++e) {
+        const double rate = runs[e].wallSeconds > 0 ? static_cast<double>(images.size()) / runs[e].wallSeconds : 0;
+        std::fprintf(out, "%s %s %.2f images/s (%.1f s)", e == 0 ? "" : ",", runs[e].name.c_str(), rate, runs[e].wallSeconds);
+    }
+    std::fprintf(out, "\n");
+    for (std::size_t e = 0; e < runs.size(); ++e) {
+        const Figures& all = figures[e]["all"];
+        if (all.failed > 0) std::fprintf(out, "%s: %d image%s failed\n", runs[e].name.c_str(), all.failed, all.failed == 1 ? "" : "s");
+    }
+    const char* ompLimit = std::getenv("OMP_THREAD_LIMIT");
+    std::fprintf(out, "OMP_THREAD_LIMIT for ours: %s; for cli: %s\n", ompLimit ? ompLimit : "unset",
+                 options.workers > 1 ? "1" : (ompLimit ? ompLimit : "unset"));
+    std::fprintf(out, "recall: truth-word occurrences found / truth-word occurrences (multiset; words are lower-cased "
+                      "letter/digit runs of 2+ characters)\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Options options = parse(argc, argv);
+    const std::vector<Image> images = findImages(options);
+    if (images.empty()) {
+        std::fprintf(stderr, "ocr_bench: no images in %s\n", options.folder.c_str());
+        return 1;
+    }
+
+    std::vector<EngineRun> runs;
+    if (!options.cliOnly) {
+#ifdef GLIMMORA_BENCH_HAVE_RECOGNIZER
+        const auto recognizer = glimmora::vision::makeTesseractRecognizer();
+        const Engine ours = [recognizer](const fs::path& file) {
+            const auto result = recognizer->recognize(file, {});
+            Output output;
+            output.failed = result.failed;
+            for (const auto& observation : result.observations) {
+                if (!observation.candidates.empty()) output.lines.push_back(observation.candidates.front().text);
+            }
+            return output;
+        };
+        runs.push_back(runEngine("ours", ours, images, options.workers));
+#else
+        std::fprintf(stderr, "ocr_bench: built without the recognizer; measuring the tesseract command only\n");
+#endif
+    }
+    if (options.compareCli || runs.empty()) {
+        const CliEngine cli(options.tesseract, options.workers > 1);
+        runs.push_back(runEngine("cli", [&cli](const fs::path& file) { return cli(file); }, images, options.workers));
+    }
+
+    std::unique_ptr<FILE, int (*)(FILE*)> jsonFile(nullptr, &std::fclose);
+    FILE* json = stdout;
+    FILE* out = stderr;
+    if (!options.jsonFile.empty()) {
+        jsonFile.reset(std::fopen(options.jsonFile.c_str(), "w"));
+        if (!jsonFile) {
+            std::fprintf(stderr, "ocr_bench: cannot write %s\n", options.jsonFile.c_str());
+            return 1;
+        }
+        json = jsonFile.get();
+        out = stdout;
+    }
+    report(options, images, runs, json, out);
+    return 0;
+}
