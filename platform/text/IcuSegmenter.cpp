@@ -8,6 +8,7 @@
 
 #include <array>
 #include <stdexcept>
+#include <string_view>
 
 #include "platform/text/TextUtilities.h"
 
@@ -37,14 +38,16 @@ CharClass classOf(UChar32 c) {
     }
 }
 
-const std::array<CharClass, 128>& asciiClasses() {
-    static const std::array<CharClass, 128> table = [] {
-        std::array<CharClass, 128> t{};
-        for (UChar32 c = 0; c < 128; ++c) t[static_cast<std::size_t>(c)] = classOf(c);
-        return t;
-    }();
-    return table;
-}
+// The same classes for ASCII, without a property lookup (most recognised text is ASCII).
+constexpr std::array<CharClass, 128> kAsciiClasses = [] {
+    std::array<CharClass, 128> t{};
+    for (std::size_t c = 0; c < 128; ++c) {
+        if ((c >= 9 && c <= 13) || c == ' ') t[c] = Space;
+        else if (c < 32 || c == 127) t[c] = Neutral;
+    }
+    for (char c : std::string_view("!\"#%&'()*,-./:;?@[\\]_{}")) t[static_cast<std::size_t>(c)] = Punct;
+    return t;
+}();
 
 }  // namespace
 
@@ -54,7 +57,6 @@ IcuSegmenter::IcuSegmenter() : buffer_(std::make_unique<icu::UnicodeString>()) {
     if (U_FAILURE(status) || !iterator_) {
         throw std::runtime_error(std::string("ICU word break iterator unavailable: ") + u_errorName(status));
     }
-    asciiClasses();
 }
 
 IcuSegmenter::~IcuSegmenter() = default;
@@ -117,12 +119,11 @@ std::size_t IcuSegmenter::byteOffset(std::int32_t unitIndex) const {
 
 SegmentKind IcuSegmenter::classify(std::int32_t begin, std::int32_t end) const {
     const UChar* units = buffer_->getBuffer();
-    const auto& ascii = asciiClasses();
     unsigned seen = 0;
     for (std::int32_t i = begin; i < end;) {
         UChar32 c;
         U16_NEXT(units, i, end, c);
-        const CharClass cls = c < 128 ? ascii[static_cast<std::size_t>(c)] : classOf(c);
+        const CharClass cls = c < 128 ? kAsciiClasses[static_cast<std::size_t>(c)] : classOf(c);
         if (cls == Plain) return SegmentKind::Token;
         seen |= cls;
     }

@@ -184,6 +184,24 @@ std::size_t graphemeCount(std::string_view utf8) {
     std::string storage;
     const std::string& in = validated(utf8, storage);
 
+    // Below U+0300 (where the combining marks begin) every character but LF after CR
+    // starts a cluster: Latin text needs no break iterator.
+    {
+        std::size_t count = 0;
+        char32_t previous = 0;
+        bool simple = true;
+        for (std::size_t pos = 0; pos < in.size();) {
+            const char32_t c = decodeAt(in, pos);
+            if (c >= 0x300) {
+                simple = false;
+                break;
+            }
+            if (!(c == '\n' && previous == '\r')) ++count;
+            previous = c;
+        }
+        if (simple) return count;
+    }
+
     // A character iterator is costly to make; each thread keeps one.
     thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
         UErrorCode status = U_ZERO_ERROR;

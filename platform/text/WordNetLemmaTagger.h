@@ -14,14 +14,19 @@ namespace glimmora::text {
 class WordNetLemmatizer {
 public:
     // The files of Debian's wordnet-base (/usr/share/wordnet) unless a folder is given.
-    // Absent when the database cannot be read.
+    // Absent when an index file cannot be read; a missing exception list only loses that
+    // part of speech's irregular forms.
     static std::shared_ptr<const WordNetLemmatizer> load(const std::filesystem::path& dictDir = {});
     // The process-wide instance, loaded on first use (absent without the database).
     static std::shared_ptr<const WordNetLemmatizer> shared();
 
-    // The lemma policy: a word that is itself a base form in WordNet has no lemma; otherwise
-    // the first base form WordNet's morphology gives, trying verb, noun, adjective, adverb.
-    // Only ASCII words of up to 64 bytes are looked up; the word is expected lowercased.
+    // The lemma policy: a word that is itself a base form in WordNet has no lemma ("meeting",
+    // "data", "better"); otherwise the first base form WordNet's morphology gives, trying
+    // verb, noun, adjective, adverb ("folders" -> "folder", "went" -> "go"). One exception:
+    // a word that WordNet lists as an adjective but not as a verb, and that the verb
+    // morphology reduces, is a participle and gets the verb ("opened" -> "open", "running"
+    // -> "run"). Only ASCII words of up to 64 bytes are looked up; the word is expected
+    // lowercased.
     std::optional<std::string> lemma(std::string_view word) const;
 
     ~WordNetLemmatizer();

@@ -31,16 +31,20 @@ const std::string& WordTokenizer::string() const { return impl_->segmenter.text(
 
 std::vector<std::string_view> WordTokenizer::tokenViews() {
     const std::string_view text = impl_->segmenter.text();
+    const std::vector<Segment>& segments = impl_->current();
     std::vector<std::string_view> tokens;
-    for (const Segment& segment : impl_->current()) {
+    tokens.reserve(segments.size() / 2 + 1);
+    for (const Segment& segment : segments) {
         if (segment.kind == SegmentKind::Token) tokens.push_back(text.substr(segment.begin, segment.end - segment.begin));
     }
     return tokens;
 }
 
 std::vector<std::string> WordTokenizer::tokens() {
+    const std::vector<std::string_view> views = tokenViews();
     std::vector<std::string> tokens;
-    for (std::string_view token : tokenViews()) tokens.emplace_back(token);
+    tokens.reserve(views.size());
+    for (std::string_view token : views) tokens.emplace_back(token);
     return tokens;
 }
 

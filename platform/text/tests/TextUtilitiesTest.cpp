@@ -63,6 +63,7 @@ TEST(TextUtilities, CountsUserPerceivedCharacters) {
         {"a\r\nb", 3},
         {"e\u0301", 1},
         {"caf\u00E9", 4},
+        {"\u00E9\r\n\u00E9\n\r", 5},
         {"\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466", 1},
         {"\U0001F44D\U0001F3FD!", 2},
         {"\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7", 2},
