@@ -6,6 +6,7 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <mutex>
@@ -129,16 +130,9 @@ public:
         return true;
     }
 
-    // The run of ASCII letters at pos, lowercased into out, when it forms a whole word
-    // of at most out.size() letters; the result views out.
-    std::string_view word(std::size_t pos, std::array<char, 12>& out) const {
-        std::size_t end = pos;
-        while (isAsciiLetter(byte(end))) ++end;
-        const std::size_t length = end - pos;
-        if (length == 0 || length > out.size() || wordCharAt(end)) return {};
-        for (std::size_t i = 0; i < length; ++i) out[i] = static_cast<char>(toLower(byte(pos + i)));
-        return {out.data(), length};
-    }
+    // The run of ASCII letters at pos as a letter-case-free key (see wordKey), when it
+    // forms a whole word of at most 12 letters; 0 otherwise.
+    std::uint64_t word(std::size_t pos, std::size_t& length) const;
 
     // Case-insensitive ASCII keyword at pos that is not followed by a letter or digit.
     bool keyword(std::size_t pos, std::string_view lowerWord) const {
@@ -155,8 +149,25 @@ private:
 // ---------------------------------------------------------------------------
 // Names.
 
+// Up to 12 letters, 5 bits each, so that a name is found with one integer comparison.
+constexpr std::uint64_t wordKey(std::string_view lowerWord) {
+    std::uint64_t key = 0;
+    for (char c : lowerWord) key = key * 32 + static_cast<std::uint64_t>(toLower(static_cast<unsigned char>(c)) - 'a' + 1);
+    return key;
+}
+
+std::uint64_t Text::word(std::size_t pos, std::size_t& length) const {
+    std::uint64_t key = 0;
+    std::size_t end = pos;
+    for (; end - pos <= 12 && isAsciiLetter(byte(end)); ++end) key = key * 32 + (toLower(byte(end)) - 'a' + 1);
+    length = end - pos;
+    if (length == 0 || length > 12 || wordCharAt(end)) return 0;
+    return key;
+}
+
 struct Name {
-    std::string_view text;
+    constexpr Name(std::string_view text, int value) : key(wordKey(text)), value(value) {}
+    std::uint64_t key;
     int value;
 };
 
@@ -175,21 +186,36 @@ constexpr std::array<Name, 17> kWeekdayNames{{
     {"saturday", 6}, {"sat", 6},
 }};
 
-// A month or weekday name at pos, optionally followed by a full stop; advances pos.
+// Whether a word that starts with c can be a month or weekday name.
+constexpr bool mayStartName(unsigned char c) {
+    switch (toLower(c)) {
+    case 'a': case 'd': case 'f': case 'j': case 'm': case 'n': case 'o': case 's': case 't': case 'w':
+        return true;
+    default:
+        return false;
+    }
+}
+
 template <std::size_t N>
-bool readName(const Text& text, std::size_t& pos, const std::array<Name, N>& names, int& value) {
-    std::array<char, 12> buffer{};
-    const std::string_view found = text.word(pos, buffer);
-    if (found.empty()) return false;
+bool findName(const std::array<Name, N>& names, std::uint64_t key, int& value) {
     for (const Name& name : names) {
-        if (name.text == found) {
+        if (name.key == key) {
             value = name.value;
-            pos += found.size();
-            if (text.at(pos, '.')) ++pos;
             return true;
         }
     }
     return false;
+}
+
+// A month or weekday name at pos, optionally followed by a full stop; advances pos.
+template <std::size_t N>
+bool readName(const Text& text, std::size_t& pos, const std::array<Name, N>& names, int& value) {
+    std::size_t length = 0;
+    const std::uint64_t key = text.word(pos, length);
+    if (key == 0 || !findName(names, key, value)) return false;
+    pos += length;
+    if (text.at(pos, '.')) ++pos;
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -213,12 +239,11 @@ struct Found {
 
 // "st", "nd", "rd" or "th" after a day number (any of them: recognised text mixes them up).
 void skipOrdinal(const Text& text, std::size_t& pos) {
-    for (std::string_view suffix : {"st", "nd", "rd", "th"}) {
-        if (text.keyword(pos, suffix)) {
-            pos += suffix.size();
-            return;
-        }
-    }
+    const unsigned char a = toLower(text.byte(pos));
+    const unsigned char b = toLower(text.byte(pos + 1));
+    if (((a == 's' && b == 't') || (a == 'n' && b == 'd') || (a == 'r' && b == 'd') || (a == 't' && b == 'h')) &&
+        !text.wordCharAt(pos + 2))
+        pos += 2;
 }
 
 // "am", "pm", "a.m." or "p.m."; returns 0 for none, 1 for am, 2 for pm.
@@ -459,13 +484,19 @@ bool readNumericStart(const Text& text, std::size_t pos, Found& best) {
 
 bool readDateAt(const Text& text, std::size_t pos, Found& found) {
     if (text.digitAt(pos)) return readNumericStart(text, pos, found);
-    if (readMonthDayDate(text, pos, found)) return true;
+
+    std::size_t length = 0;
+    const std::uint64_t key = text.word(pos, length);
+    int value = 0;
+    if (key == 0) return false;
+    if (findName(kMonthNames, key, value)) return readMonthDayDate(text, pos, found);
 
     // A weekday before a date belongs to the match when it names the date's weekday;
     // otherwise the date is matched on its own, further on.
-    std::size_t p = pos;
     int weekday = 0;
-    if (!readName(text, p, kWeekdayNames, weekday)) return false;
+    if (!findName(kWeekdayNames, key, weekday)) return false;
+    std::size_t p = pos + length;
+    if (text.at(p, '.')) ++p;
     if (text.at(p, ',')) ++p;
     const std::size_t q = text.skipSpaces(p);
     if (q == p) return false;
@@ -541,7 +572,8 @@ std::shared_ptr<const DateDetector> DateDetector::create(std::string_view timeZo
 std::vector<DateMatch> DateDetector::matches(std::string_view utf8) const {
     std::vector<DateMatch> result;
     // Every date we read has a year in digits.
-    if (utf8.find_first_of("0123456789") == std::string_view::npos) return result;
+    if (std::none_of(utf8.begin(), utf8.end(), [](char c) { return isDigit(static_cast<unsigned char>(c)); }))
+        return result;
 
     const Text text(utf8);
     std::size_t pos = 0;
@@ -552,7 +584,7 @@ std::vector<DateMatch> DateDetector::matches(std::string_view utf8) const {
             continue;
         }
         Found found;
-        if (!text.wordCharBefore(pos) && readDateAt(text, pos, found)) {
+        if ((isDigit(c) || mayStartName(c)) && !text.wordCharBefore(pos) && readDateAt(text, pos, found)) {
             std::int64_t seconds =
                 daysFromCivil(found.year, found.month, found.day) * 86400 +
                 found.clock.hour * 3600 + found.clock.minute * 60 + found.clock.second;
