@@ -98,4 +98,14 @@ void BM_Contains(benchmark::State& state) {
 }
 BENCHMARK(BM_Contains);
 
+// The query makes its own tagger each time.
+void BM_NewTaggerPerQuery(benchmark::State& state) {
+    const auto lemmatizer = WordNetLemmatizer::shared();
+    for (auto _ : state) {
+        WordNetLemmaTagger tagger(lemmatizer);
+        benchmark::DoNotOptimize(tagger.tag("opened folders", OmitWhitespace));
+    }
+}
+BENCHMARK(BM_NewTaggerPerQuery);
+
 }  // namespace
