@@ -152,14 +152,15 @@ private:
 // Up to 12 letters, 5 bits each, so that a name is found with one integer comparison.
 constexpr std::uint64_t wordKey(std::string_view lowerWord) {
     std::uint64_t key = 0;
-    for (char c : lowerWord) key = key * 32 + static_cast<std::uint64_t>(toLower(static_cast<unsigned char>(c)) - 'a' + 1);
+    for (char c : lowerWord) key = key * 32 + static_cast<unsigned char>(c) - 'a' + 1;
     return key;
 }
 
 std::uint64_t Text::word(std::size_t pos, std::size_t& length) const {
     std::uint64_t key = 0;
     std::size_t end = pos;
-    for (; end - pos <= 12 && isAsciiLetter(byte(end)); ++end) key = key * 32 + (toLower(byte(end)) - 'a' + 1);
+    for (; end - pos <= 12 && isAsciiLetter(byte(end)); ++end)
+        key = key * 32 + toLower(byte(end)) - 'a' + 1;
     length = end - pos;
     if (length == 0 || length > 12 || wordCharAt(end)) return 0;
     return key;
@@ -241,9 +242,9 @@ struct Found {
 void skipOrdinal(const Text& text, std::size_t& pos) {
     const unsigned char a = toLower(text.byte(pos));
     const unsigned char b = toLower(text.byte(pos + 1));
-    if (((a == 's' && b == 't') || (a == 'n' && b == 'd') || (a == 'r' && b == 'd') || (a == 't' && b == 'h')) &&
-        !text.wordCharAt(pos + 2))
-        pos += 2;
+    const bool suffix = (a == 's' && b == 't') || (a == 'n' && b == 'd') || (a == 'r' && b == 'd') ||
+                        (a == 't' && b == 'h');
+    if (suffix && !text.wordCharAt(pos + 2)) pos += 2;
 }
 
 // "am", "pm", "a.m." or "p.m."; returns 0 for none, 1 for am, 2 for pm.
