@@ -1,0 +1,138 @@
+#include "library/DirectoryDataSource.h"
+
+#include <cstdlib>
+#include <unordered_set>
+
+#include "library/FolderListing.h"
+#include "library/PercentEncoding.h"
+#include "platform/dispatch/MainQueue.h"
+#include "platform/dispatch/ThreadChecks.h"
+#include "platform/reactive/CombineLatest.h"
+#include "platform/reactive/Zip.h"
+#include "platform/reporting/UsageReporter.h"
+
+namespace glimmora {
+
+std::shared_ptr<DirectoryDataSource> DirectoryDataSource::create(const Directory& directory, bool fastIndexing) {
+    return create(directory, fastIndexing, Options{});
+}
+
+std::shared_ptr<DirectoryDataSource> DirectoryDataSource::create(const Directory& directory, bool fastIndexing,
+                                                                 Options options) {
+    auto source = std::make_shared<DirectoryDataSource>(PrivateTag{}, directory, fastIndexing, std::move(options));
+    source->setUpPipeline();
+    return source;
+}
+
+DirectoryDataSource::DirectoryDataSource(PrivateTag, const Directory& directory, bool fastIndexing, Options options)
+    : directoryPath_(directory.path),
+      indexer_(ScreenshotIndexer::create(fastIndexing ? IndexSpeed::fast : IndexSpeed::standard,
+                                         std::move(options.indexer))),
+      debounce_(options.debounce) {}
+
+DirectoryDataSource::~DirectoryDataSource() {
+    stopped_ = true;
+    cancellables_.clear();
+    watch_.reset();
+}
+
+std::optional<std::string> DirectoryDataSource::folderPath() const {
+    std::string text = directoryPath_;
+    // Saved paths are absolute, so only a leading "~" can mean the home folder; one inside
+    // a folder name is part of that name.
+    if (!text.empty() && text.front() == '~' && (text.size() == 1 || text[1] == '/')) {
+        if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
+            text = std::string(home) + text.substr(1);
+        }
+    }
+    return percentDecode(text);
+}
+
+void DirectoryDataSource::setUpPipeline() {
+    std::weak_ptr<DirectoryDataSource> weak = weak_from_this();
+    const reactive::Publisher<std::vector<NewScreenShot>> lists =
+        subject_.publisher()
+            .debounce(debounce_, backgroundScheduler_)
+            .compactMap([weak](const Unit&) -> std::optional<std::vector<NewScreenShot>> {
+                auto self = weak.lock();
+                if (!self || self->stopped_) return std::nullopt;
+                auto folder = self->folderPath();
+                if (!folder) return std::nullopt;
+                return makeScreenshots(listImageFiles(*folder));
+            })
+            .share();
+
+    // Each list meets the list published before it: the first one meets the absent value.
+    cancellables_.push_back(reactive::zip(lists, screenshots_.publisher()).sink([weak](const auto& pair) {
+        if (auto self = weak.lock()) self->indexDifference(std::get<0>(pair), std::get<1>(pair));
+    }));
+    cancellables_.push_back(
+        lists.receiveOn(reactive::MainQueueScheduler::shared()).sink([weak](const std::vector<NewScreenShot>& list) {
+            if (auto self = weak.lock()) self->publishScreenshots(list);
+        }));
+}
+
+void DirectoryDataSource::startWatching() {
+    dispatch::preconditionOnMainThread();
+    const auto folder = folderPath();
+    if (!folder) return;
+    indexer_->resume();
+    std::weak_ptr<DirectoryDataSource> weak = weak_from_this();
+    watch_ = filewatch::FolderWatch::start(*folder, [weak] {
+        if (auto self = weak.lock()) self->requestScan();
+    });
+    if (!watch_) return;
+    dispatch::MainQueue::async([self = shared_from_this()] { self->requestScan(); });
+}
+
+void DirectoryDataSource::stop() {
+    stopped_ = true;
+    watch_.reset();
+    indexer_->pause();
+}
+
+void DirectoryDataSource::requestScan() {
+    if (!stopped_) subject_.send(Unit{});
+}
+
+CollectionDifference<NewScreenShot> DirectoryDataSource::difference(const std::vector<NewScreenShot>& previous,
+                                                                    const std::vector<NewScreenShot>& next) {
+    const std::unordered_set<NewScreenShot> before(previous.begin(), previous.end());
+    const std::unordered_set<NewScreenShot> after(next.begin(), next.end());
+    CollectionDifference<NewScreenShot> diff;
+    for (const auto& shot : next) {
+        if (!before.count(shot)) diff.insertions.push_back(shot);
+    }
+    for (const auto& shot : previous) {
+        if (!after.count(shot)) diff.removals.push_back(shot);
+    }
+    return diff;
+}
+
+void DirectoryDataSource::indexDifference(const std::vector<NewScreenShot>& next, const ScreenshotList& previous) {
+    if (stopped_) return;
+    static const std::vector<NewScreenShot> none;
+    indexer_->indexItems(difference(previous ? *previous : none, next), [](double seconds) {
+        reporting::Reporting::record("indexing_finished", {{"total_time", seconds}});
+    });
+}
+
+void DirectoryDataSource::publishScreenshots(std::vector<NewScreenShot> list) {
+    if (stopped_) return;
+    screenshots_.send(std::move(list));
+}
+
+std::vector<NewScreenShot> DirectoryDataSource::search(std::string_view text) {
+    dispatch::preconditionNotOnMainThread();
+    std::vector<NewScreenShot> results = indexer_->query(text);
+    reporting::Reporting::record("search_query", {{"results_count", static_cast<std::int64_t>(results.size())},
+                                                  {"search_term", std::string(text)}});
+    return results;
+}
+
+reactive::Publisher<DirectoryDataSource::Progress> DirectoryDataSource::progress() const {
+    return reactive::combineLatest(indexer_->totalProgress().publisher(), indexer_->isFinished().publisher())
+        .map([](const auto& pair) { return Progress{std::get<0>(pair), std::get<1>(pair)}; });
+}
+
+}  // namespace glimmora

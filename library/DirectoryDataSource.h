@@ -1,0 +1,99 @@
+#pragma once
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "GlimmoraCore/CollectionDifference.h"
+#include "GlimmoraCore/Indexer.h"
+#include "library/Directory.h"
+#include "library/NewScreenShot.h"
+#include "platform/dispatch/SerialQueue.h"
+#include "platform/filewatch/FolderWatch.h"
+#include "platform/reactive/Cancellable.h"
+#include "platform/reactive/PassthroughSubject.h"
+#include "platform/reactive/Published.h"
+#include "platform/reactive/Scheduler.h"
+
+namespace glimmora {
+
+// One watched folder as a live, searchable list of screenshots: listed 200 ms after the
+// last change, newest first; what changed since the previous list goes to the folder's own
+// indexer; the list is published on the main thread.
+class DirectoryDataSource : public std::enable_shared_from_this<DirectoryDataSource> {
+    struct PrivateTag {};
+
+public:
+    using ScreenshotList = std::optional<std::vector<NewScreenShot>>;
+    using ScreenshotIndexer = Indexer<NewScreenShot>;
+
+    // Indexing progress of the folder's first listing.
+    struct Progress {
+        double progress = 1.0;
+        bool isFinished = true;
+        bool operator==(const Progress&) const = default;
+    };
+
+    struct Options {
+        // How the indexer is made (processors, taggers, date detector); tests use fakes.
+        ScreenshotIndexer::Options indexer;
+        // The quiet time before a listing.
+        dispatch::Clock::duration debounce = std::chrono::milliseconds(200);
+    };
+
+    // On the main thread. Neither watches nor lists until startWatching.
+    static std::shared_ptr<DirectoryDataSource> create(const Directory& directory, bool fastIndexing);
+    static std::shared_ptr<DirectoryDataSource> create(const Directory& directory, bool fastIndexing,
+                                                       Options options);
+    DirectoryDataSource(PrivateTag, const Directory& directory, bool fastIndexing, Options options);
+    ~DirectoryDataSource();
+
+    // On the main thread, once. A folder that cannot be read or watched is neither watched
+    // nor listed, and screenshots stays absent.
+    void startWatching();
+    // Cancels the watch and pauses the indexer: nothing queued starts, nothing more is
+    // published. The owner then drops the instance.
+    void stop();
+
+    // Never on the main thread. Best match first; records "search_query".
+    std::vector<NewScreenShot> search(std::string_view text);
+
+    // Absent until the first list; set on the main thread only.
+    const reactive::Published<ScreenshotList>& screenshots() const { return screenshots_; }
+    ScreenshotIndexer& indexer() { return *indexer_; }
+    // The indexer's progress and finished flag as one value.
+    reactive::Publisher<Progress> progress() const;
+    const std::string& directoryPath() const { return directoryPath_; }
+    bool isWatching() const { return watch_ != nullptr; }
+
+    // The folder's path on disk: a leading "~" expanded, then percent-decoded; absent when
+    // the text does not decode.
+    std::optional<std::string> folderPath() const;
+
+    // By identity: insertions in new-list order, removals in old-list order; an element in
+    // both lists is unchanged, wherever it moved.
+    static CollectionDifference<NewScreenShot> difference(const std::vector<NewScreenShot>& previous,
+                                                          const std::vector<NewScreenShot>& next);
+
+private:
+    struct Unit {};
+    void setUpPipeline();
+    void requestScan();
+    void indexDifference(const std::vector<NewScreenShot>& next, const ScreenshotList& previous);
+    void publishScreenshots(std::vector<NewScreenShot> list);
+
+    reactive::Published<ScreenshotList> screenshots_{std::nullopt};
+    reactive::PassthroughSubject<Unit> subject_;
+    const std::string directoryPath_;
+    std::shared_ptr<ScreenshotIndexer> indexer_;
+    std::unique_ptr<filewatch::FolderWatch> watch_;
+    const dispatch::Clock::duration debounce_;
+    std::atomic<bool> stopped_{false};
+    // Declared before the subscriptions so that they go first.
+    dispatch::SerialQueue backgroundQueue_{"com.korvane.glimmora.directory_data_source"};
+    reactive::SerialQueueScheduler backgroundScheduler_{backgroundQueue_};
+    std::vector<reactive::Cancellable> cancellables_;
+};
+
+}  // namespace glimmora

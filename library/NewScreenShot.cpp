@@ -1,0 +1,53 @@
+#include "library/NewScreenShot.h"
+
+#include <cstdio>
+
+#include "GlimmoraCore/ImageFileOCR.h"
+#include "GlimmoraCore/ImageWordsCache.h"
+#include "GlimmoraCore/WordProcessor.h"
+
+namespace glimmora {
+
+NewScreenShot::NewScreenShot(std::string path, FileTime createDate, FileTime modifyDate, std::uint64_t fileSize)
+    : path_(std::move(path)), createDate_(createDate), modifyDate_(modifyDate), fileSize_(fileSize) {
+    const auto slash = path_.find_last_of('/');
+    fileName_ = slash == std::string::npos ? path_ : path_.substr(slash + 1);
+}
+
+std::string utcKeyTimestamp(FileTime t) {
+    using namespace std::chrono;
+    const auto seconds = floor<std::chrono::seconds>(t);
+    const auto days = floor<std::chrono::days>(seconds);
+    const year_month_day ymd{days};
+    const hh_mm_ss hms{seconds - days};
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u %02d:%02d:%02d +0000", static_cast<int>(ymd.year()),
+                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                  static_cast<int>(hms.hours().count()), static_cast<int>(hms.minutes().count()),
+                  static_cast<int>(hms.seconds().count()));
+    return buffer;
+}
+
+std::string NewScreenShot::cacheKey() const { return path_ + utcKeyTimestamp(modifyDate_); }
+
+void NewScreenShot::searchableRepresentation(const IndexContext& context, text::WordTokenizer& tokenizer,
+                                             const std::function<void(double)>& progress,
+                                             const std::function<void(SearchableRepresentation)>& completion) const {
+    const std::shared_ptr<ImageWordsCache> cache = ImageWordsCache::shared();
+    if (cache) {
+        if (auto cached = cache->readFromCache(*this)) {
+            completion(WordProcessor::handleWords(*cached, tokenizer, context));
+            return;
+        }
+    }
+    findText(*this, progress, [&](const TextExtractor& extract) {
+        std::vector<std::string> strings = extract(2, 0.5f);
+        if (strings.empty()) strings = extract(1, 0.0f);
+        // A file caught half-written, or a machine without the language data, must be
+        // recognised again next time rather than stay without words for ever.
+        if (cache && !extract.failed()) cache->writeToCache(*this, strings);
+        completion(WordProcessor::handleWords(strings, tokenizer, context));
+    });
+}
+
+}  // namespace glimmora

@@ -1,0 +1,74 @@
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "GlimmoraCore/ImageFile.h"
+#include "GlimmoraCore/IndexContext.h"
+#include "GlimmoraCore/SearchableRepresentation.h"
+#include "platform/text/WordTokenizer.h"
+
+namespace glimmora {
+
+using FileTime = std::chrono::system_clock::time_point;
+
+// One image file of the watched folder. Equal (and hashed) by path and modification date,
+// at full precision: a modified file is a new item, an unchanged file lists as the same.
+class NewScreenShot final : public ImageFile {
+public:
+    NewScreenShot() = default;
+    NewScreenShot(std::string path, FileTime createDate, FileTime modifyDate, std::uint64_t fileSize);
+
+    const std::string& path() const { return path_; }
+    const std::string& fileName() const { return fileName_; }
+    FileTime createDate() const { return createDate_; }
+    FileTime modifyDate() const { return modifyDate_; }
+    std::uint64_t fileSize() const { return fileSize_; }
+
+    // The file's path; the desktop's "file://" form is made where a URL is handed out.
+    std::filesystem::path url() const override { return path_; }
+    // The path followed directly by the modification time in UTC, whole seconds:
+    // "/home/a/s.png2020-01-02 03:04:05 +0000". Existing words caches hold this text.
+    std::string cacheKey() const override;
+
+    // Words from the words cache when it has an entry (an empty list counts), otherwise
+    // from text recognition, whose result is then stored. Calls completion exactly once,
+    // before returning.
+    void searchableRepresentation(const IndexContext& context, text::WordTokenizer& tokenizer,
+                                  const std::function<void(double)>& progress,
+                                  const std::function<void(SearchableRepresentation)>& completion) const;
+
+    bool operator==(const NewScreenShot& other) const {
+        return modifyDate_ == other.modifyDate_ && path_ == other.path_;
+    }
+
+private:
+    std::string path_;
+    std::string fileName_;
+    FileTime createDate_{};
+    FileTime modifyDate_{};
+    std::uint64_t fileSize_ = 0;
+};
+
+// Lists run newest modification first; a stable sort with this keeps files of equal
+// modification time in listing order.
+struct NewestFirst {
+    bool operator()(const NewScreenShot& a, const NewScreenShot& b) const { return a.modifyDate() > b.modifyDate(); }
+};
+
+// "yyyy-MM-dd HH:mm:ss +0000" of t in UTC, the fraction of a second dropped (floored, also
+// before 1970).
+std::string utcKeyTimestamp(FileTime t);
+
+}  // namespace glimmora
+
+template <>
+struct std::hash<glimmora::NewScreenShot> {
+    std::size_t operator()(const glimmora::NewScreenShot& s) const noexcept {
+        const std::size_t h = std::hash<std::string>{}(s.path());
+        const auto ticks = s.modifyDate().time_since_epoch().count();
+        return h ^ (std::hash<long long>{}(static_cast<long long>(ticks)) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+    }
+};
