@@ -76,18 +76,28 @@ public:
     // words the index does not hold yet.
     void insertWords(const WordSet& words, const Item& item, text::LemmaTagger& tagger) {
         if (words.empty()) return;
-        std::vector<std::string> normalizedWords;
+        // ASCII words are already NFC and are looked at in place; others are composed.
+        std::vector<std::string> composed;
+        std::vector<std::string_view> normalizedWords;
         normalizedWords.reserve(words.size());
-        for (const std::string& word : words) normalizedWords.push_back(IndexStorage::normalized(word));
+        for (const std::string& word : words) {
+            if (IndexStorage::isAscii(word)) {
+                normalizedWords.push_back(word);
+            } else {
+                composed.push_back(text::toNFC(word));
+            }
+        }
+        normalizedWords.insert(normalizedWords.end(), composed.begin(), composed.end());
 
-        std::vector<std::string> unknown;
+        std::vector<std::string_view> unknown;
         std::vector<IndexStorage::KeyId> knownKeys;
+        knownKeys.reserve(normalizedWords.size());
         accessQueue_.sync([&] {
-            for (std::string& word : normalizedWords) {
+            for (std::string_view word : normalizedWords) {
                 if (const auto key = storage_.findKey(word)) {
                     knownKeys.push_back(*key);
                 } else {
-                    unknown.push_back(std::move(word));
+                    unknown.push_back(word);
                 }
             }
         });
@@ -96,9 +106,9 @@ public:
         // in between is still lemmatised here.
         std::vector<std::string> filedTexts;
         filedTexts.reserve(unknown.size());
-        for (const std::string& word : unknown) {
+        for (std::string_view word : unknown) {
             std::optional<std::string> lemma = lemmaOf(tagger, word);
-            filedTexts.push_back(lemma ? IndexStorage::normalized(*lemma) : word);
+            filedTexts.push_back(lemma ? IndexStorage::normalized(*lemma) : std::string(word));
         }
 
         accessQueue_.asyncBarrier(
@@ -108,7 +118,7 @@ public:
                 // The filed texts are a set: a lemma equal to a held word counts once.
                 std::sort(keys.begin(), keys.end());
                 keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-                for (IndexStorage::KeyId key : keys) storage_.fileWord(id, key);
+                storage_.fileWords(id, keys);
             });
     }
 
@@ -121,14 +131,16 @@ public:
     // The items the text hits, highest summed score first.
     std::vector<Item> query(std::string_view text) const {
         std::vector<Item> items;
-        runQuery(text, [&](const Item& item, double) { items.push_back(item); });
+        runQuery(text, [&](std::size_t count) { items.reserve(count); },
+                 [&](const Item& item, double) { items.push_back(item); });
         return items;
     }
 
     // The same query with each item's summed score, highest first.
     std::vector<std::pair<Item, double>> scoredQuery(std::string_view text) const {
         std::vector<std::pair<Item, double>> scored;
-        runQuery(text, [&](const Item& item, double score) { scored.emplace_back(item, score); });
+        runQuery(text, [&](std::size_t count) { scored.reserve(count); },
+                 [&](const Item& item, double score) { scored.emplace_back(item, score); });
         return scored;
     }
 
@@ -223,8 +235,8 @@ private:
         return id;
     }
 
-    template <class Emit>
-    void runQuery(std::string_view text, Emit&& emit) const {
+    template <class Reserve, class Emit>
+    void runQuery(std::string_view text, Reserve&& reserve, Emit&& emit) const {
         std::vector<text::Instant> dates;
         if (detector_) {
             for (const text::DateMatch& match : detector_->matches(text)) dates.push_back(match.date);
@@ -236,7 +248,9 @@ private:
         }
         if (dates.empty() && terms.empty()) return;
         accessQueue_.sync([&] {
-            for (const IndexStorage::Scored& scored : storage_.score(dates, terms)) emit(items_[scored.item], scored.score);
+            const std::vector<IndexStorage::Scored> scored = storage_.score(dates, terms);
+            reserve(scored.size());
+            for (const IndexStorage::Scored& s : scored) emit(items_[s.item], s.score);
         });
     }
 

@@ -8,10 +8,6 @@ namespace glimmora {
 
 namespace {
 
-bool isAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 template <class T>
 std::size_t vectorBytes(const std::vector<T>& v) {
     return sizeof(v) + v.capacity() * sizeof(T);
@@ -40,6 +36,10 @@ private:
 
 IndexStorage::IndexStorage(SubstringLookup lookup) : lookup_(lookup) {}
 
+bool IndexStorage::isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 bool IndexStorage::containsText(std::string_view haystack, std::string_view needle) {
     // Plain ASCII has no combining sequences, so containment is a byte search there. Like
     // the text layer, the empty text is found nowhere.
@@ -59,19 +59,15 @@ std::string IndexStorage::normalized(std::string_view text) {
     return text::toNFC(text);
 }
 
-std::optional<IndexStorage::KeyId> IndexStorage::findKey(std::string_view text) const {
-    const auto found = keyIds_.find(text);
-    if (found == keyIds_.end()) return std::nullopt;
-    return found->second;
-}
+std::optional<IndexStorage::KeyId> IndexStorage::findKey(std::string_view text) const { return keys_.find(text); }
 
 IndexStorage::KeyId IndexStorage::keyFor(std::string_view text) {
-    if (const auto found = keyIds_.find(text); found != keyIds_.end()) return found->second;
-    const auto key = static_cast<KeyId>(keyTexts_.size());
-    const std::string& stored = keyTexts_.emplace_back(text);
-    keyIds_.emplace(std::string_view(stored), key);
-    postings_.emplace_back();
-    grams_.addKey(key, stored);
+    bool added = false;
+    const KeyId key = keys_.insert(text, added);
+    if (added) {
+        postings_.emplace_back();
+        grams_.addKey(key, text);
+    }
     return key;
 }
 
@@ -90,6 +86,12 @@ void IndexStorage::fileWord(ItemId item, KeyId key) {
     }
     recordFor(item).keys.push_back(key);
     ++wordPostings_;
+}
+
+void IndexStorage::fileWords(ItemId item, std::span<const KeyId> keys) {
+    ItemRecord& record = recordFor(item);
+    record.keys.reserve(record.keys.size() + keys.size());
+    for (KeyId key : keys) fileWord(item, key);
 }
 
 void IndexStorage::fileDate(ItemId item, text::Instant date) {
@@ -129,12 +131,12 @@ std::vector<IndexStorage::ItemId> IndexStorage::exactHits(std::string_view term)
 std::vector<IndexStorage::KeyId> IndexStorage::keysContaining(std::string_view term) const {
     std::vector<KeyId> keys;
     const auto consider = [&](KeyId key) {
-        if (containsText(keyTexts_[key], term)) keys.push_back(key);
+        if (!postings_[key].empty() && containsText(keys_.text(key), term)) keys.push_back(key);
     };
     if (lookup_ == SubstringLookup::keyGrams && KeyGramIndex::canFilter(term)) {
         for (KeyId key : grams_.candidates(term)) consider(key);
     } else {
-        for (KeyId key = 0; key < keyTexts_.size(); ++key) consider(key);
+        for (KeyId key = 0; key < keys_.size(); ++key) consider(key);
     }
     return keys;
 }
@@ -220,23 +222,21 @@ std::vector<IndexStorage::Scored> IndexStorage::score(std::span<const text::Inst
 
 IndexStorage::Statistics IndexStorage::statistics() const {
     Statistics stats;
-    stats.keys = keyTexts_.size();
+    stats.keys = keys_.size();
     stats.dates = dateLists_.size();
     stats.wordPostings = wordPostings_;
     stats.datePostings = datePostings_;
 
     std::size_t bytes = sizeof(*this);
-    for (const std::string& key : keyTexts_) {
-        bytes += sizeof(std::string);
-        if (key.capacity() > 15) bytes += key.capacity() + 1;
-    }
-    // Table nodes: the viewed text, the id, the cached hash and the link.
-    bytes += keyIds_.bucket_count() * sizeof(void*) +
-             keyIds_.size() * (sizeof(std::string_view) + sizeof(KeyId) + sizeof(std::size_t) + sizeof(void*));
-    for (const auto& list : postings_) bytes += vectorBytes(list);
+    bytes += keys_.memoryBytes();
+    bytes += postings_.capacity() * sizeof(std::vector<ItemId>);
+    for (const auto& list : postings_) bytes += list.capacity() * sizeof(ItemId);
     bytes += dateLists_.bucket_count() * sizeof(void*);
     for (const auto& [date, list] : dateLists_) bytes += sizeof(void*) + sizeof(date) + vectorBytes(list);
-    for (const ItemRecord& record : records_) bytes += vectorBytes(record.keys) + vectorBytes(record.dates);
+    bytes += records_.capacity() * sizeof(ItemRecord);
+    for (const ItemRecord& record : records_) {
+        bytes += record.keys.capacity() * sizeof(KeyId) + record.dates.capacity() * sizeof(text::Instant);
+    }
     bytes += grams_.memoryBytes();
     stats.memoryBytes = bytes;
     return stats;

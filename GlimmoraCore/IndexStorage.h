@@ -1,7 +1,6 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <span>
 #include <string>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "GlimmoraCore/KeyGramIndex.h"
+#include "GlimmoraCore/WordKeyTable.h"
 #include "platform/text/Instant.h"
 
 namespace glimmora {
@@ -55,13 +55,14 @@ public:
     explicit IndexStorage(SubstringLookup lookup = SubstringLookup::keyGrams);
 
     std::optional<KeyId> findKey(std::string_view text) const;
-    std::string_view keyText(KeyId key) const { return keyTexts_[key]; }
+    std::string_view keyText(KeyId key) const { return keys_.text(key); }
     // The key's id, creating the key (with an empty list) when it is missing.
     KeyId keyFor(std::string_view text);
 
     // One more listing of the item under the key or date (an item filed twice is listed
     // twice).
     void fileWord(ItemId item, KeyId key);
+    void fileWords(ItemId item, std::span<const KeyId> keys);
     void fileDate(ItemId item, text::Instant date);
     // Every listing of the item, under every key and date.
     void removeItem(ItemId item);
@@ -71,7 +72,7 @@ public:
     // Items under every key that contains the term, ascending, each once (whatever the
     // term's length; the query decides when to ask).
     std::vector<ItemId> substringHits(std::string_view term) const;
-    // Keys containing the term, ascending.
+    // Keys that contain the term and list at least one item, ascending.
     std::vector<KeyId> keysContaining(std::string_view term) const;
     // Items per occurrence under the instant (empty when the key is missing).
     std::span<const ItemId> dateHits(text::Instant date) const;
@@ -92,6 +93,7 @@ public:
     static bool containsText(std::string_view haystack, std::string_view needle);
     // User-perceived characters.
     static std::size_t characterCount(std::string_view text);
+    static bool isAscii(std::string_view text);
     // Canonical composition, skipping the work for ASCII.
     static std::string normalized(std::string_view text);
 
@@ -104,9 +106,7 @@ private:
     ItemRecord& recordFor(ItemId item);
 
     SubstringLookup lookup_;
-    // A deque keeps each text in place, so the lookup table can view it.
-    std::deque<std::string> keyTexts_;
-    std::unordered_map<std::string_view, KeyId> keyIds_;
+    WordKeyTable keys_;
     std::vector<std::vector<ItemId>> postings_;  // by key, ascending, duplicates kept
     std::unordered_map<text::Instant, std::vector<ItemId>, text::InstantHash> dateLists_;
     std::vector<ItemRecord> records_;  // by item: where it is listed, so removal is cheap

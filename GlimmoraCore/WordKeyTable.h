@@ -1,0 +1,48 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace glimmora {
+
+// The index's word keys: each text stored once, back to back, and found through an
+// open-addressing table of ids. Ids count up from 0 in the order the keys arrive and are
+// never reused (keys are never removed).
+//
+// Not synchronised: the index guards it with its other maps.
+class WordKeyTable {
+public:
+    using KeyId = std::uint32_t;
+
+    WordKeyTable();
+
+    std::optional<KeyId> find(std::string_view text) const;
+    // The id of the key, adding it when missing; `added` tells which happened.
+    KeyId insert(std::string_view text, bool& added);
+
+    // Valid until the next insert.
+    std::string_view text(KeyId key) const {
+        return {texts_.data() + offsets_[key], offsets_[key + 1] - offsets_[key]};
+    }
+    std::size_t size() const { return offsets_.size() - 1; }
+    std::size_t memoryBytes() const;
+
+private:
+    struct Slot {
+        KeyId key;
+        std::uint32_t hash;  // the low bits of the text's hash, to skip most comparisons
+    };
+    static constexpr KeyId emptySlot = UINT32_MAX;
+
+    static std::uint32_t hashOf(std::string_view text);
+    std::size_t slotOf(std::string_view text, std::uint32_t hash) const;
+    void grow();
+
+    std::vector<char> texts_;
+    std::vector<std::uint32_t> offsets_;  // key k is texts_[offsets_[k], offsets_[k + 1])
+    std::vector<Slot> slots_;             // a power of two long, at most half full
+};
+
+}  // namespace glimmora
