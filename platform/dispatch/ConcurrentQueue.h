@@ -15,6 +15,10 @@ namespace glimmora::dispatch {
 // A std::shared_mutex does not give this order (glibc lets new readers overtake a waiting
 // writer), hence this type.
 //
+// A read called from inside one of the queue's own blocks runs at once: the calling thread
+// already holds the queue, and waiting for its own turn would never end. syncBarrier from
+// inside one of the queue's own blocks would wait for itself, and stops the process.
+//
 // Destruction runs the barriers already submitted, then stops the worker. Destroying the
 // queue from inside one of its barriers is allowed and does not deadlock.
 class ConcurrentQueue {

@@ -18,6 +18,7 @@ public:
     struct Executor {
         virtual ~Executor() = default;
         // Both may be called from any thread; the block must later run on the main thread.
+        // They must not run the block themselves nor call back into MainQueue.
         virtual void post(Block block) = 0;
         virtual void postAfter(Clock::duration delay, Block block) = 0;
     };
@@ -33,7 +34,8 @@ public:
 };
 
 // A main loop for tests without Qt: constructing it makes the constructing thread the main
-// thread and installs it as the executor; destruction uninstalls it.
+// thread and installs it as the executor; destruction uninstalls it (when it is still the
+// executor) and discards the blocks it has not run.
 class ManualMainLoop : public MainQueue::Executor {
 public:
     ManualMainLoop();

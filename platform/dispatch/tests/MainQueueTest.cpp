@@ -78,7 +78,7 @@ TEST(MainQueueTest, DelayedBlocksRunByDueTimeAndNoEarlier) {
         lateRanAt = Clock::now();
         seen.push_back("late");
     });
-    MainQueue::asyncAfter(30ms, [&] { seen.push_back("soon"); });
+    MainQueue::asyncAfter(100ms, [&] { seen.push_back("soon"); });
     MainQueue::async([&] { seen.push_back("now"); });
     EXPECT_TRUE(loop.runUntil([&] { return seen.size() == 3; }, testing::kFenceTimeout));
     EXPECT_EQ(seen, (std::vector<std::string>{"now", "soon", "late"}));

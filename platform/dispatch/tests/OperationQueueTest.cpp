@@ -1,6 +1,7 @@
 #include "platform/dispatch/OperationQueue.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -329,6 +330,26 @@ TEST(OperationQueueTest, BackgroundQualityOfServiceLowersItsThreads) {
     queue.waitUntilAllOperationsAreFinished();
     EXPECT_GT(niceness.load(), callerNiceness);
     EXPECT_EQ(currentNiceness(), callerNiceness);
+}
+
+TEST(OperationQueueTest, ABackgroundOperationIsLoweredOnAnyQueue) {
+    const int callerNiceness = currentNiceness();
+    OperationQueue queue("mixed");
+    queue.setMaxConcurrentOperationCount(1);
+    std::atomic<int> backgroundNiceness{-100};
+    std::atomic<int> backgroundPolicy{-1};
+    std::atomic<int> laterPolicy{-1};
+    auto background = Operation::make([&] {
+        backgroundNiceness = currentNiceness();
+        backgroundPolicy = sched_getscheduler(0);
+    });
+    background->setQualityOfService(QualityOfService::Background);
+    queue.addOperation(background);
+    queue.addOperation([&] { laterPolicy = sched_getscheduler(0); });
+    queue.waitUntilAllOperationsAreFinished();
+    EXPECT_GT(backgroundNiceness.load(), callerNiceness);
+    EXPECT_EQ(backgroundPolicy.load(), SCHED_BATCH);
+    EXPECT_EQ(laterPolicy.load(), SCHED_OTHER);
 }
 
 TEST(OperationQueueTest, DestructionCancelsPendingWorkAndWaitsForRunningWork) {

@@ -99,8 +99,8 @@ TEST(SerialQueueTest, DelayedBlocksRunByDueTimeAndInOrderWithTheRest) {
         seen.push_back("late");
         done.open();
     });
-    queue.asyncAfter(50ms, [&] { seen.push_back("soon 1"); });
-    queue.asyncAfter(50ms, [&] { seen.push_back("soon 2"); });
+    queue.asyncAfter(100ms, [&] { seen.push_back("soon 1"); });
+    queue.asyncAfter(100ms, [&] { seen.push_back("soon 2"); });
     queue.async([&] { seen.push_back("now"); });
     ASSERT_TRUE(done.wait());
     std::vector<std::string> snapshot;
