@@ -1,6 +1,7 @@
 #include "GlimmoraCore/IndexStorage.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/text/TextUtilities.h"
 
@@ -188,6 +189,7 @@ std::vector<IndexStorage::Scored> IndexStorage::score(std::span<const text::Inst
         ++sources;
     }
 
+    // Every branch leaves the items ascending by id.
     std::vector<Scored> scored;
     if (sources <= 1) {
         // One term alone: its contributions already name each item once.
@@ -204,20 +206,44 @@ std::vector<IndexStorage::Scored> IndexStorage::score(std::span<const text::Inst
             }
         }
     } else {
-        // Many hits: sum in place, one slot per item.
+        // Many hits: sum in place, one slot per item, then sweep the slots.
         std::vector<double> sums(records_.size(), 0.0);
-        std::vector<ItemId> touched;
-        for (const auto& [item, weight] : contributions) {
-            if (sums[item] == 0.0) touched.push_back(item);
-            sums[item] += weight;
+        for (const auto& [item, weight] : contributions) sums[item] += weight;
+        for (ItemId item = 0; item < sums.size(); ++item) {
+            if (sums[item] > 0.0) scored.push_back({item, sums[item]});
         }
-        scored.reserve(touched.size());
-        for (ItemId item : touched) scored.push_back({item, sums[item]});
     }
-    std::sort(scored.begin(), scored.end(), [](const Scored& a, const Scored& b) {
-        return a.score != b.score ? a.score > b.score : a.item < b.item;
-    });
+    orderByScore(scored);
     return scored;
+}
+
+void IndexStorage::orderByScore(std::vector<Scored>& scored) {
+    // Scores are sums of a few fixed weights, so there are usually only a handful of
+    // distinct values: placing items by value keeps the order by id within each value
+    // without a comparison sort.
+    constexpr std::size_t maximumBuckets = 16;
+    std::vector<double> values;
+    for (const Scored& s : scored) {
+        if (std::find(values.begin(), values.end(), s.score) != values.end()) continue;
+        if (values.size() == maximumBuckets) {
+            std::sort(scored.begin(), scored.end(), [](const Scored& a, const Scored& b) {
+                return a.score != b.score ? a.score > b.score : a.item < b.item;
+            });
+            return;
+        }
+        values.push_back(s.score);
+    }
+    if (values.size() <= 1) return;
+    std::sort(values.begin(), values.end(), std::greater<>());
+    std::vector<std::size_t> starts(values.size() + 1, 0);
+    const auto bucketOf = [&](double score) {
+        return static_cast<std::size_t>(std::find(values.begin(), values.end(), score) - values.begin());
+    };
+    for (const Scored& s : scored) ++starts[bucketOf(s.score) + 1];
+    for (std::size_t b = 1; b < starts.size(); ++b) starts[b] += starts[b - 1];
+    std::vector<Scored> ordered(scored.size());
+    for (const Scored& s : scored) ordered[starts[bucketOf(s.score)]++] = s;
+    scored.swap(ordered);
 }
 
 IndexStorage::Statistics IndexStorage::statistics() const {

@@ -88,6 +88,9 @@ public:
 
     Statistics statistics() const;
 
+    // Highest score first; equal scores by ascending id (the input is ascending by id).
+    static void orderByScore(std::vector<Scored>& scored);
+
     // Text containment as the query understands it: case- and diacritic-sensitive,
     // canonically equivalent sequences equal (both arguments NFC).
     static bool containsText(std::string_view haystack, std::string_view needle);

@@ -421,5 +421,29 @@ TEST(IndexStorageTest, ContainmentAgreesWithTheTextLayer) {
     EXPECT_FALSE(IndexStorage::containsText("notebook", "Note"));
 }
 
+TEST(IndexStorageTest, OrderByScoreIsHighestFirstThenById) {
+    for (const std::size_t distinct : {std::size_t{3}, std::size_t{40}}) {
+        std::vector<IndexStorage::Scored> scored;
+        for (IndexStorage::ItemId id = 0; id < 200; ++id) scored.push_back({id, 0.1 * static_cast<double>((id * 7) % distinct)});
+        IndexStorage::orderByScore(scored);
+        ASSERT_EQ(scored.size(), 200u);
+        for (std::size_t i = 1; i < scored.size(); ++i) {
+            const auto& a = scored[i - 1];
+            const auto& b = scored[i];
+            ASSERT_TRUE(a.score > b.score || (a.score == b.score && a.item < b.item)) << distinct << " at " << i;
+        }
+    }
+}
+
+TEST(IndexTest, TheDefaultIndexLemmatisesWithWordNet) {
+    if (!text::WordNetLemmatizer::shared()) GTEST_SKIP() << "no WordNet database";
+    Index<std::string> index;
+    text::WordNetLemmaTagger tagger;
+    index.insertWords({"running", "mice"}, "A", tagger);
+    EXPECT_THAT(index.partitionKnownWords({"run", "mouse", "running"}).known, UnorderedElementsAre("run", "mouse"));
+    EXPECT_THAT(index.query("runs"), ElementsAre("A"));
+    EXPECT_THAT(index.query("mouse"), ElementsAre("A"));
+}
+
 }  // namespace
 }  // namespace glimmora
