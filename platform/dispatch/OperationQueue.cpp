@@ -146,6 +146,7 @@ struct QueueCore : std::enable_shared_from_this<QueueCore> {
     std::size_t cancelledQueued = 0;
     std::deque<std::shared_ptr<OperationRecord>> started;  // waiting for a worker to take them
     int running = 0;                                        // started and not finished
+    bool barrierRunning = false;                            // a started barrier runs alone
     int workers = 0;
     int busyWorkers = 0;
     std::condition_variable work;
@@ -167,7 +168,7 @@ struct QueueCore : std::enable_shared_from_this<QueueCore> {
             cancelledQueued = 0;
             changed.notify_all();
         }
-        if (suspended || closing) {
+        if (suspended || closing || barrierRunning) {
             return;
         }
         bool startedAny = false;
@@ -197,6 +198,9 @@ struct QueueCore : std::enable_shared_from_this<QueueCore> {
 
     void start(std::shared_ptr<OperationRecord> record) {
         record->phase = Phase::Started;
+        if (record->barrier) {
+            barrierRunning = true;
+        }
         ++running;
         started.push_back(std::move(record));
     }
@@ -277,6 +281,9 @@ void QueueCore::workerMain(std::shared_ptr<QueueCore> q) {
         lock.lock();
         --q->busyWorkers;
         --q->running;
+        if (record->barrier) {
+            q->barrierRunning = false;
+        }
         finish(*record, releases);
         releases.records.push_back(std::move(record));
         releases.dirty.push_back(q);

@@ -283,6 +283,32 @@ TEST(OperationQueueTest, ABarrierRunsAloneBetweenWhatCameBeforeAndAfter) {
     EXPECT_EQ(afterSawBarrier.load(), kAfter);
 }
 
+TEST(OperationQueueTest, NothingAddedWhileABarrierRunsStartsBeforeItEnds) {
+    OperationQueue queue("running barrier");
+    queue.setMaxConcurrentOperationCount(4);
+    Gate barrierStarted;
+    Gate releaseBarrier;
+    std::atomic<bool> barrierDone{false};
+    queue.addBarrierBlock([&] {
+        barrierStarted.open();
+        releaseBarrier.wait();
+        barrierDone = true;
+    });
+    ASSERT_TRUE(barrierStarted.wait());
+    std::atomic<int> sawBarrierDone{0};
+    std::vector<std::shared_ptr<Operation>> later;
+    for (int i = 0; i < 3; ++i) {
+        later.push_back(Operation::make([&] { sawBarrierDone += barrierDone.load() ? 1 : 0; }));
+        queue.addOperation(later.back());
+    }
+    for (const auto& operation : later) {
+        EXPECT_FALSE(operation->isExecuting());
+    }
+    releaseBarrier.open();
+    queue.waitUntilAllOperationsAreFinished();
+    EXPECT_EQ(sawBarrierDone.load(), 3);
+}
+
 TEST(OperationQueueTest, OperationsReportTheirStateAsTheyGo) {
     OperationQueue queue("state");
     Gate inside;
