@@ -322,7 +322,6 @@ qreal SceneBuilder::codeBlock(const QRectF& r, const Theme& t, bool terminal) {
     const QFont font = mono(rng_.between(-1, 1));
     const qreal step = textHeight(font) * rng_.pick({1.2, 1.35, 1.5});
     const bool numbered = !terminal && rng_.chance(0.4);
-    const qreal gutter = numbered ? textWidth(font, "000  ") : 0;
     int depth = 0;
     int number = rng_.between(1, 200);
     qreal y = r.top() + 12;
@@ -331,7 +330,7 @@ qreal SceneBuilder::codeBlock(const QRectF& r, const Theme& t, bool terminal) {
         if (numbered) {
             pieces.insert(pieces.begin(), Run{QString::number(number).rightJustified(3, ' ') + "  ", t.comment});
         }
-        p_.runs(QPointF(r.left() + 14, y), r.width() - 28 - gutter * 0, pieces, font);
+        p_.runs(QPointF(r.left() + 14, y), r.width() - 28, pieces, font);
         ++number;
         y += step;
     }
