@@ -9,6 +9,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -88,6 +89,23 @@ TEST(OperationQueueTest, RunsUpToTheMaximumAtOnceAndNeverMore) {
         EXPECT_EQ(failedToMeet.load(), 0);
         EXPECT_EQ(queue.operationCount(), 0u);
     }
+}
+
+TEST(OperationQueueTest, ReusesItsThreadsInsteadOfOneThreadPerOperation) {
+    OperationQueue queue("reuse");
+    queue.setMaxConcurrentOperationCount(2);
+    std::mutex mutex;
+    std::set<std::thread::id> threads;
+    for (int i = 0; i < 200; ++i) {
+        queue.addOperation([&] {
+            std::lock_guard lock(mutex);
+            threads.insert(std::this_thread::get_id());
+        });
+    }
+    queue.waitUntilAllOperationsAreFinished();
+    std::lock_guard lock(mutex);
+    EXPECT_GE(threads.size(), 1u);
+    EXPECT_LE(threads.size(), 2u);
 }
 
 TEST(OperationQueueTest, StartsReadyOperationsInTheOrderAdded) {
