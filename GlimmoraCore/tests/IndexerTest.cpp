@@ -12,6 +12,7 @@
 #include <mutex>
 #include <numeric>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -176,6 +177,7 @@ public:
             std::lock_guard lock(mutex_);
             ++calls_;
             seconds_ = seconds;
+            thread_ = std::this_thread::get_id();
             changed_.notify_all();
         };
     }
@@ -191,12 +193,17 @@ public:
         std::lock_guard lock(mutex_);
         return seconds_;
     }
+    std::thread::id thread() {
+        std::lock_guard lock(mutex_);
+        return thread_;
+    }
 
 private:
     std::mutex mutex_;
     std::condition_variable changed_;
     int calls_ = 0;
     double seconds_ = -1.0;
+    std::thread::id thread_;
 };
 
 // Every value a published property delivers, from its subscription on.
@@ -366,6 +373,7 @@ TEST(IndexerTest, EveryBatchReportsItsDurationOnceEvenWhenEmpty) {
         EXPECT_EQ(done.calls(), 1);
         EXPECT_GE(done.seconds(), 0.0);
         EXPECT_TRUE(std::isfinite(done.seconds()));
+        EXPECT_NE(done.thread(), std::this_thread::get_id()) << "the completion runs on an indexer thread";
     }
 }
 
@@ -587,6 +595,19 @@ TEST(IndexerTest, DroppingTheIndexerDoesNotWaitForARunningItemAndCancelsTheRest)
     ASSERT_TRUE(lifetime.waitForRelease(4));
     EXPECT_EQ(probe->started(), std::vector<int>{1});
     EXPECT_EQ(calls, 0);
+}
+
+// The owner may let go of the indexer from the completion, on one of the indexer's threads.
+TEST(IndexerTest, AnIndexerDroppedFromItsOwnCompletionIsDestroyed) {
+    Lifetime lifetime;
+    auto owner = std::make_shared<std::shared_ptr<TestIndexer>>(makeIndexer(2));
+    std::weak_ptr<TestIndexer> weak = *owner;
+    (*owner)->indexItems(inserting({FakeItem{.id = 1, .words = {"w"}, .token = lifetime.token()}}),
+                         [owner](double) { owner->reset(); });
+    owner.reset();
+    // The item lives in the index until the indexer's last part is gone.
+    ASSERT_TRUE(lifetime.waitForRelease(1));
+    EXPECT_TRUE(weak.expired());
 }
 
 TEST(IndexerTest, StopCancelsQueuedWorkAndKeepsWhatIsIndexed) {
