@@ -21,6 +21,16 @@ const QColor kWhite(255, 255, 255);
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
+QColor mix(const QColor& a, const QColor& b, double towardsB) {
+    const auto channel = [&](int x, int y) { return static_cast<int>(x + (y - x) * towardsB + 0.5); };
+    return QColor(channel(a.red(), b.red()), channel(a.green(), b.green()), channel(a.blue(), b.blue()));
+}
+
+// Coloured text on a tint of the same colour (badges, callouts, links): the accent itself is
+// too dark to read on a dark page, so dark themes use a lightened one.
+QColor accentText(const QColor& accent, const Theme& t) { return t.isDark ? mix(accent, kWhite, 0.45) : accent.darker(115); }
+QColor accentTint(const QColor& accent, const Theme& t) { return mix(t.window, accent, t.isDark ? 0.28 : 0.14); }
+
 // Families installed on every build machine (fonts-dejavu, fonts-liberation2, fonts-noto-mono).
 struct Fonts {
     QString ui;
@@ -65,6 +75,8 @@ private:
     qreal document(const QRectF& r, const Theme& t, int maxParagraphs);
     void inspector(const QRectF& r, const Theme& t);
     void footnoteAt(const QRectF& r, const Theme& t);
+    qreal callout(const QRectF& r, const Theme& t);
+    void menuBar(const QRectF& r);
     qreal codeBlock(const QRectF& r, const Theme& t, bool terminal);
     std::vector<Run> codeLine(const Theme& t, int& depth);
     std::vector<Run> terminalLine(const Theme& t);
@@ -210,6 +222,13 @@ qreal SceneBuilder::document(const QRectF& r, const Theme& t, int maxParagraphs)
             y += 10;
         }
         y += p_.paragraph(QRectF(r.left(), y, r.width(), r.bottom() - y), prose(2, 5), text, t.text) + 12;
+        if (rng_.chance(0.2) && y + 3 * textHeight(text) < r.bottom()) {
+            const QString link = rng_.chance(0.5) ? "Learn more about " + q(v_.title(rng_, 1, 3)) : q(v_.uiLabel(rng_)) + " settings";
+            p_.line(QPointF(r.left(), y), r.width(), link, text, accentText(accentColour(rng_), t));
+            y += textHeight(text) + 12;
+        } else if (rng_.chance(0.2) && y + 4 * textHeight(text) < r.bottom()) {
+            y += callout(QRectF(r.left(), y, r.width(), r.bottom() - y), t) + 14;
+        }
     }
     return y - r.top();
 }
@@ -236,6 +255,35 @@ void SceneBuilder::inspector(const QRectF& r, const Theme& t) {
         p_.line(QPointF(r.left() + 14, y), r.width() - 28, shown, value, t.text);
         y += textHeight(value) + 10;
     }
+}
+
+qreal SceneBuilder::callout(const QRectF& r, const Theme& t) {
+    const QColor accent = accentColour(rng_);
+    const QFont font = body(-1);
+    const qreal h = std::min(r.height(), textHeight(font) * 1.35 * rng_.between(1, 2) + 20);
+    p_.fill(QRectF(r.left(), r.top(), r.width(), h), accentTint(accent, t), 6);
+    p_.fill(QRectF(r.left(), r.top(), 4, h), accent);
+    const QString text = QString(rng_.pick({"Note: ", "Tip: ", "Warning: ", ""})) + prose(1, 2, 6, 14);
+    p_.paragraph(QRectF(r.left() + 16, r.top() + 10, r.width() - 32, h - 16), text, font, accentText(accent, t));
+    return h;
+}
+
+void SceneBuilder::menuBar(const QRectF& r) {
+    p_.fill(r, QColor(236, 236, 238));
+    const QFont bold = ui(-1, true);
+    const QFont font = ui(-1);
+    const qreal top = r.center().y() - textHeight(font) / 2;
+    qreal x = r.left() + 16;
+    const QString app = q(v_.appName(rng_));
+    p_.line(QPointF(x, top), 200, app, bold, QColor(20, 20, 20));
+    x += textWidth(bold, app) + 22;
+    for (const char* item : {"File", "Edit", "View", "Window", "Help"}) {
+        p_.line(QPointF(x, top), 100, item, font, QColor(20, 20, 20));
+        x += textWidth(font, item) + 20;
+    }
+    const QString clock = q(v_.date(rng_)) + "  " + q(v_.time(rng_));
+    const qreal width = textWidth(font, clock);
+    p_.line(QPointF(r.right() - 16 - width, top), width + 1, clock, font, QColor(20, 20, 20));
 }
 
 void SceneBuilder::footnoteAt(const QRectF& r, const Theme& t) {
@@ -319,7 +367,12 @@ qreal SceneBuilder::codeBlock(const QRectF& r, const Theme& t, bool terminal) {
     const QColor background = t.isDark ? t.window : t.stripe;
     p_.fill(r, background, 6);
     if (!t.isDark) p_.outline(r, t.separator, 6);
-    const QFont font = mono(rng_.between(-1, 1));
+    QFont font = mono(rng_.between(-1, 1));
+    if (terminal && rng_.chance(0.5)) {
+        // Terminals often draw crisp, unsmoothed glyphs, close to the bitmap fonts they once had.
+        font.setStyleStrategy(QFont::NoAntialias);
+        font.setHintingPreference(QFont::PreferFullHinting);
+    }
     const qreal step = textHeight(font) * rng_.pick({1.2, 1.35, 1.5});
     const bool numbered = !terminal && rng_.chance(0.4);
     int depth = 0;
@@ -380,6 +433,7 @@ qreal SceneBuilder::table(const QRectF& r, const Theme& t) {
         default: return q(v_.number(rng_));
         }
     };
+    const bool pills = rng_.chance(0.6);
     const auto drawRow = [&](qreal y, const QFont& font, const QColor& colour, bool isHeader) {
         const QFontMetricsF metrics(font);
         qreal x = r.left();
@@ -394,7 +448,18 @@ qreal SceneBuilder::table(const QRectF& r, const Theme& t) {
                 text = space > 0 ? text.left(space) : QString();
             }
             if (!text.isEmpty()) {
-                p_.painter().drawText(QPointF(x + 10, y + (rowHeight - metrics.height()) / 2 + metrics.ascent()), text);
+                const qreal top = y + (rowHeight - metrics.height()) / 2;
+                if (!isHeader && columns[i] == Status && pills) {
+                    // A badge: coloured text on a tint of the same colour.
+                    const QColor accent = accentColour(rng_);
+                    p_.fill(QRectF(x + 4, top - 1, metrics.horizontalAdvance(text) + 12, metrics.height() + 2),
+                            accentTint(accent, t), metrics.height() / 2);
+                    p_.painter().setFont(font);
+                    p_.painter().setPen(accentText(accent, t));
+                } else {
+                    p_.painter().setPen(colour);
+                }
+                p_.painter().drawText(QPointF(x + 10, top + metrics.ascent()), text);
                 shown << text;
             }
             x += widths[i];
@@ -501,7 +566,7 @@ void SceneBuilder::window(const QRectF& r, const Theme& t) {
         left += w;
     }
     qreal right = r.right();
-    if (rng_.chance(0.35)) {
+    if (r.width() > 1000 && rng_.chance(0.35)) {
         const qreal w = rng_.between(220, 280);
         inspector(QRectF(right - w, top, w, bottom - top), t);
         right -= w;
@@ -566,6 +631,19 @@ void SceneBuilder::tablePage(const QRectF& r, const Theme& t) {
 }
 
 void SceneBuilder::mixedPage(const QRectF& r, const Theme& t) {
+    if (rng_.chance(0.35)) {
+        // Two windows side by side on a desktop, each in its own theme.
+        p_.fill(r, mix(QColor(40, 70, 110), QColor(120, 90, 140), rng_.unit()));
+        const qreal barHeight = 26;
+        menuBar(QRectF(r.left(), r.top(), r.width(), barHeight));
+        const qreal gap = rng_.between(12, 28);
+        const qreal width = (r.width() - 3 * gap) / 2;
+        const qreal top = r.top() + barHeight + gap;
+        window(QRectF(r.left() + gap, top, width, r.bottom() - top - gap), t);
+        const Theme other = rng_.chance(0.6) ? t.opposite(rng_) : Theme::random(rng_, 0.5);
+        window(QRectF(r.left() + 2 * gap + width, top + rng_.between(0, 40), width, r.bottom() - top - gap - 40), other);
+        return;
+    }
     p_.fill(r, t.window);
     const qreal top = r.top() + titleBar(QRectF(r.left(), r.top(), r.width(), rng_.between(28, 38)), t);
     // A sidebar of the other polarity, then a coloured banner and coloured buttons.

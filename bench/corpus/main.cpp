@@ -3,7 +3,8 @@
 //   QT_QPA_PLATFORM=offscreen glimmora-corpus --out DIR [--count N] [--seed S] [--jobs J]
 //
 // Writes DIR/<category>-<NNN>.png and DIR/<category>-<NNN>.truth.txt (one line per drawn
-// line of text). The same seed always draws the same corpus.
+// line of text), then DIR/corpus.txt naming the generator version, seed and count. The same
+// seed always draws the same corpus.
 #include <QGuiApplication>
 #include <QImageWriter>
 #include <algorithm>
@@ -25,6 +26,10 @@ namespace {
 
 using namespace glimmora::corpus;
 
+// Raised whenever a change draws different images for the same seed, so that a corpus left on
+// disk by an older generator is recognised as stale (see bench/run-ocr-bench).
+constexpr int kGeneratorVersion = 2;
+
 struct Options {
     std::filesystem::path out;
     int count = 60;
@@ -34,7 +39,7 @@ struct Options {
 };
 
 [[noreturn]] void usage(const char* message) {
-    std::fprintf(stderr, "glimmora-corpus: %s\nusage: glimmora-corpus --out DIR [--count N] [--seed S] [--jobs J] [--dict FILE]\n",
+    std::fprintf(stderr, "glimmora-corpus: %s\nusage: glimmora-corpus --out DIR [--count N] [--seed S] [--jobs J] [--dict FILE] | --version\n",
                  message);
     std::exit(2);
 }
@@ -48,6 +53,10 @@ Options parse(int argc, char** argv) {
             return argv[++i];
         };
         try {
+            if (arg == "--version") {
+                std::printf("glimmora-corpus %d\n", kGeneratorVersion);
+                std::exit(0);
+            }
             if (arg == "--out") options.out = value();
             else if (arg == "--count") options.count = std::stoi(value());
             else if (arg == "--seed") options.seed = std::stoull(value());
@@ -114,6 +123,10 @@ int main(int argc, char** argv) {
         std::vector<std::jthread> workers;
         for (int i = 0; i < jobs; ++i) workers.emplace_back(work);
     }
+
+    // Written last: a corpus with this file is complete.
+    std::ofstream(options.out / "corpus.txt", std::ios::trunc)
+        << "glimmora-corpus " << kGeneratorVersion << " seed " << options.seed << " count " << options.count << '\n';
 
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf("%d images in %s (%zu dictionary words, seed %llu, %d jobs) in %.2f s\n", options.count - failures.load(),
