@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -96,8 +97,11 @@ struct Result {
     double queryMicroseconds = 0;
 };
 
-Result run(IndexSpeed speed, const std::vector<SyntheticItem>& items, const std::vector<std::string>& queries) {
-    auto indexer = Indexer<SyntheticItem>::create(speed);
+Result run(IndexSpeed speed, std::optional<int> processors, const std::vector<SyntheticItem>& items,
+           const std::vector<std::string>& queries) {
+    Indexer<SyntheticItem>::Options options;
+    options.processorCount = processors;
+    auto indexer = Indexer<SyntheticItem>::create(speed, std::move(options));
     std::mutex mutex;
     std::condition_variable changed;
     bool finished = false;
@@ -161,14 +165,23 @@ int main(int argc, char** argv) {
     std::printf("processors: %d (standard runs %d at once, fast %d); %d words per item\n", processors,
                 operationCount(IndexSpeed::standard, processors), operationCount(IndexSpeed::fast, processors),
                 wordsPerItem);
-    std::printf("%8s %9s %12s %12s %12s %14s\n", "items", "speed", "finished s", "batch s", "items/s", "query us");
+    std::printf("%8s %14s %12s %12s %12s %14s\n", "items", "speed", "finished s", "batch s", "items/s", "query us");
+    struct Setting {
+        const char* name;
+        IndexSpeed speed;
+        std::optional<int> processors;
+    };
+    // One operation at a time shows how much the concurrency buys.
+    const Setting settings[] = {{"one at a time", IndexSpeed::fast, 1},
+                                {"standard", IndexSpeed::standard, std::nullopt},
+                                {"fast", IndexSpeed::fast, std::nullopt}};
     for (int count : counts) {
         const auto items = makeItems(count, vocabulary);
-        for (auto speed : {IndexSpeed::standard, IndexSpeed::fast}) {
-            const auto result = run(speed, items, queries);
-            std::printf("%8d %9s %12.3f %12.3f %12.0f %14.1f\n", count, std::string(rawValue(speed)).c_str(),
-                        result.secondsToFinished, result.batchSeconds,
-                        static_cast<double>(count) / result.secondsToFinished, result.queryMicroseconds);
+        for (const auto& setting : settings) {
+            const auto result = run(setting.speed, setting.processors, items, queries);
+            std::printf("%8d %14s %12.3f %12.3f %12.0f %14.1f\n", count, setting.name, result.secondsToFinished,
+                        result.batchSeconds, static_cast<double>(count) / result.secondsToFinished,
+                        result.queryMicroseconds);
             std::fflush(stdout);
         }
     }
