@@ -57,12 +57,20 @@ struct Options {
     std::string tesseract = "tesseract";
 };
 
+constexpr const char* kUsage =
+    "usage: ocr_bench [--workers N] [--limit K] [--only PREFIX] [--json FILE] [--compare-cli]\n"
+    "                 [--cli-only] [--per-image] [--tesseract PATH] DIR\n"
+    "  --workers N     recognitions in parallel, one thread each (default 1)\n"
+    "  --limit K       only the first K images by name\n"
+    "  --only PREFIX   only images whose name starts with PREFIX (a category: \"dark-\")\n"
+    "  --json FILE     per-image JSON lines to FILE instead of stdout (the report then goes to stdout)\n"
+    "  --compare-cli   also run `tesseract IMG stdout` on every image\n"
+    "  --cli-only      run only the tesseract command\n"
+    "  --per-image     recall, time and missed words of every image\n"
+    "  --tesseract P   the tesseract command (default: tesseract from PATH)\n";
+
 [[noreturn]] void usage(const std::string& message) {
-    std::fprintf(stderr,
-                 "ocr_bench: %s\n"
-                 "usage: ocr_bench [--workers N] [--limit K] [--only PREFIX] [--json FILE] [--compare-cli]\n"
-                 "                 [--cli-only] [--per-image] [--tesseract PATH] DIR\n",
-                 message.c_str());
+    std::fprintf(stderr, "ocr_bench: %s\n%s", message.c_str(), kUsage);
     std::exit(2);
 }
 
@@ -74,6 +82,10 @@ Options parse(int argc, char** argv) {
             if (i + 1 >= argc) usage("missing value for " + arg);
             return argv[++i];
         };
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            std::exit(0);
+        }
         try {
             if (arg == "--workers") options.workers = std::stoi(value());
             else if (arg == "--limit") options.limit = std::stoi(value());
