@@ -35,9 +35,7 @@
 #include <thread>
 #include <vector>
 
-#ifdef GLIMMORA_BENCH_HAVE_RECOGNIZER
 #include "platform/vision/TesseractRecognizer.h"
-#endif
 
 extern char** environ;
 
@@ -499,7 +497,6 @@ int main(int argc, char** argv) {
 
     std::vector<EngineRun> runs;
     if (!options.cliOnly) {
-#ifdef GLIMMORA_BENCH_HAVE_RECOGNIZER
         const auto recognizer = glimmora::vision::makeTesseractRecognizer();
         const Engine ours = [recognizer](const fs::path& file) {
             const auto result = recognizer->recognize(file, {});
@@ -511,9 +508,6 @@ int main(int argc, char** argv) {
             return output;
         };
         runs.push_back(runEngine("ours", ours, images, options.workers));
-#else
-        std::fprintf(stderr, "ocr_bench: built without the recognizer; measuring the tesseract command only\n");
-#endif
     }
     if (options.compareCli || runs.empty()) {
         const CliEngine cli(options.tesseract, options.workers > 1);
