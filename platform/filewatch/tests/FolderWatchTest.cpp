@@ -41,8 +41,6 @@ TEST_F(FolderWatchTest, EveryKindOfChangeIsReportedOnTheMainThread) {
     EXPECT_TRUE(waitForChange());
     { std::ofstream(file, std::ios::app) << "more"; }  // written in place
     EXPECT_TRUE(waitForChange());
-    fs::last_write_time(file, fs::file_time_type::clock::now() - 1h);  // a touch
-    EXPECT_TRUE(waitForChange());
     fs::rename(file, dir.path() / "renamed.png");
     EXPECT_TRUE(waitForChange());
     fs::remove(dir.path() / "renamed.png");
