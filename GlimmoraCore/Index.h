@@ -92,15 +92,7 @@ public:
         std::vector<std::string_view> unknown;
         std::vector<IndexStorage::KeyId> knownKeys;
         knownKeys.reserve(normalizedWords.size());
-        accessQueue_.sync([&] {
-            for (std::string_view word : normalizedWords) {
-                if (const auto key = storage_.findKey(word)) {
-                    knownKeys.push_back(*key);
-                } else {
-                    unknown.push_back(word);
-                }
-            }
-        });
+        accessQueue_.sync([&] { storage_.findKeys(normalizedWords, knownKeys, unknown); });
 
         // The split and the filing are separate blocks: a word that another item files
         // in between is still lemmatised here.
@@ -118,7 +110,7 @@ public:
                 // The filed texts are a set: a lemma equal to a held word counts once.
                 std::sort(keys.begin(), keys.end());
                 keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-                storage_.fileWords(id, keys);
+                storage_.fileWords(id, std::move(keys));
             });
     }
 

@@ -77,7 +77,7 @@ IndexStorage::ItemRecord& IndexStorage::recordFor(ItemId item) {
     return records_[item];
 }
 
-void IndexStorage::fileWord(ItemId item, KeyId key) {
+void IndexStorage::appendToList(ItemId item, KeyId key) {
     std::vector<ItemId>& list = postings_[key];
     // Lists stay ascending; only an item filed again after others came needs the search.
     if (list.empty() || list.back() <= item) {
@@ -85,14 +85,33 @@ void IndexStorage::fileWord(ItemId item, KeyId key) {
     } else {
         list.insert(std::upper_bound(list.begin(), list.end(), item), item);
     }
-    recordFor(item).keys.push_back(key);
     ++wordPostings_;
 }
 
-void IndexStorage::fileWords(ItemId item, std::span<const KeyId> keys) {
+void IndexStorage::fileWord(ItemId item, KeyId key) {
+    appendToList(item, key);
+    recordFor(item).keys.push_back(key);
+}
+
+void IndexStorage::fileWords(ItemId item, std::vector<KeyId> keys) {
+    // Every list is a miss of its own: fetch the list headers well ahead and their ends a
+    // little ahead, so the misses overlap.
+    constexpr std::size_t headerAhead = 16;
+    constexpr std::size_t endAhead = 8;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (i + headerAhead < keys.size()) __builtin_prefetch(&postings_[keys[i + headerAhead]]);
+        if (i + endAhead < keys.size()) {
+            const std::vector<ItemId>& ahead = postings_[keys[i + endAhead]];
+            if (!ahead.empty()) __builtin_prefetch(ahead.data() + ahead.size() - 1, 1);
+        }
+        appendToList(item, keys[i]);
+    }
     ItemRecord& record = recordFor(item);
-    record.keys.reserve(record.keys.size() + keys.size());
-    for (KeyId key : keys) fileWord(item, key);
+    if (record.keys.empty()) {
+        record.keys = std::move(keys);
+    } else {
+        record.keys.insert(record.keys.end(), keys.begin(), keys.end());
+    }
 }
 
 void IndexStorage::fileDate(ItemId item, text::Instant date) {

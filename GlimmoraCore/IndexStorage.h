@@ -55,6 +55,11 @@ public:
     explicit IndexStorage(SubstringLookup lookup = SubstringLookup::keyGrams);
 
     std::optional<KeyId> findKey(std::string_view text) const;
+    // The ids of the texts that are keys go to `found`, the others to `missing`.
+    void findKeys(std::span<const std::string_view> texts, std::vector<KeyId>& found,
+                  std::vector<std::string_view>& missing) const {
+        keys_.findAll(texts, found, missing);
+    }
     std::string_view keyText(KeyId key) const { return keys_.text(key); }
     // The key's id, creating the key (with an empty list) when it is missing.
     KeyId keyFor(std::string_view text);
@@ -62,7 +67,7 @@ public:
     // One more listing of the item under the key or date (an item filed twice is listed
     // twice).
     void fileWord(ItemId item, KeyId key);
-    void fileWords(ItemId item, std::span<const KeyId> keys);
+    void fileWords(ItemId item, std::vector<KeyId> keys);
     void fileDate(ItemId item, text::Instant date);
     // Every listing of the item, under every key and date.
     void removeItem(ItemId item);
@@ -107,6 +112,7 @@ private:
     };
 
     ItemRecord& recordFor(ItemId item);
+    void appendToList(ItemId item, KeyId key);
 
     SubstringLookup lookup_;
     WordKeyTable keys_;

@@ -40,6 +40,30 @@ std::optional<WordKeyTable::KeyId> WordKeyTable::find(std::string_view text) con
     return slot.key;
 }
 
+void WordKeyTable::findAll(std::span<const std::string_view> texts, std::vector<KeyId>& found,
+                           std::vector<std::string_view>& missing) const {
+    // Each lookup costs a miss on the slot and one on the text; fetching the slot a few
+    // lookups ahead and the text a little later lets the misses overlap.
+    constexpr std::size_t slotAhead = 8;
+    constexpr std::size_t textAhead = 4;
+    const std::size_t mask = slots_.size() - 1;
+    std::vector<std::uint32_t> hashes(texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) hashes[i] = hashOf(texts[i]);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i + slotAhead < texts.size()) __builtin_prefetch(&slots_[hashes[i + slotAhead] & mask]);
+        if (i + textAhead < texts.size()) {
+            const Slot& ahead = slots_[hashes[i + textAhead] & mask];
+            if (ahead.key != emptySlot) __builtin_prefetch(texts_.data() + offsets_[ahead.key]);
+        }
+        const Slot& slot = slots_[slotOf(texts[i], hashes[i])];
+        if (slot.key == emptySlot) {
+            missing.push_back(texts[i]);
+        } else {
+            found.push_back(slot.key);
+        }
+    }
+}
+
 WordKeyTable::KeyId WordKeyTable::insert(std::string_view text, bool& added) {
     const std::uint32_t hash = hashOf(text);
     std::size_t at = slotOf(text, hash);

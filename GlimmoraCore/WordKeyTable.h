@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +20,10 @@ public:
     WordKeyTable();
 
     std::optional<KeyId> find(std::string_view text) const;
+    // Looks up many texts at once, fetching the table's memory ahead of each comparison:
+    // the ids of the texts held go to `found`, the other texts to `missing`, in order.
+    void findAll(std::span<const std::string_view> texts, std::vector<KeyId>& found,
+                 std::vector<std::string_view>& missing) const;
     // The id of the key, adding it when missing; `added` tells which happened.
     KeyId insert(std::string_view text, bool& added);
 
