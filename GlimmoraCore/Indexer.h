@@ -197,13 +197,19 @@ private:
                     std::lock_guard lock(call->mutex);
                     call->tagger = pair.tagger.get();
                 }
-                struct ClosePair {
+                // Once the call has returned, the item's callbacks no longer count.
+                struct CloseCall {
+                    Core& core;
                     ItemCall& call;
-                    ~ClosePair() {
-                        std::lock_guard lock(call.mutex);
-                        call.tagger = nullptr;
+                    bool initialPass;
+                    ~CloseCall() {
+                        {
+                            std::lock_guard lock(call.mutex);
+                            call.tagger = nullptr;
+                        }
+                        if (initialPass) core.progressQueue.sync([this] { call.progressClosed = true; });
                     }
-                } closePair{*call};
+                } closeCall{*this, *call, initialPass};
                 std::function<void(double)> progress = [weak, call, initialPass](double fraction) {
                     if (const auto strong = weak.lock()) strong->itemProgress(*call, initialPass, fraction);
                 };

@@ -112,6 +112,13 @@ private:
     int released_ = 0;
 };
 
+// The callbacks of an item that keeps them beyond its call, which items must not do.
+struct KeptCallbacks {
+    std::mutex mutex;
+    std::function<void(double)> progress;
+    std::function<void(SearchableRepresentation)> completion;
+};
+
 // An item with fixed words. It reports the given fractions, completes (unless told not
 // to), and can be held at its start by a gate.
 struct FakeItem {
@@ -123,6 +130,8 @@ struct FakeItem {
     int completions = 1;
     std::vector<double> progressAfterCompletion = {};
     std::shared_ptr<void> token = nullptr;
+    // When set, the item returns without completing and leaves its callbacks here.
+    std::shared_ptr<KeptCallbacks> kept = nullptr;
 
     bool operator==(const FakeItem& other) const { return id == other.id; }
 
@@ -130,6 +139,12 @@ struct FakeItem {
                                   std::function<void(SearchableRepresentation)> completion) const {
         if (probe) probe->begin(id);
         if (gate) gate->wait();
+        if (kept) {
+            std::lock_guard lock(kept->mutex);
+            kept->progress = progress;
+            kept->completion = completion;
+            return;
+        }
         for (double fraction : progressSteps) progress(fraction);
         for (int i = 0; i < completions; ++i) {
             SearchableRepresentation representation;
@@ -666,6 +681,29 @@ TEST(IndexerTest, ProgressStaysWithinZeroAndOneWhateverAnItemReports) {
         EXPECT_EQ(progress.values(), c.expected);
         EXPECT_EQ(ids(indexer->query("w")), std::vector<int>{1});
     }
+}
+
+TEST(IndexerTest, CallbacksThatArriveAfterTheItemReturnedAreIgnored) {
+    auto kept = std::make_shared<KeptCallbacks>();
+    auto indexer = makeIndexer();
+    Recorder progress(indexer->totalProgress());
+    BatchDone done;
+    indexer->indexItems(inserting({FakeItem{.id = 1, .words = {"late"}, .kept = kept}, FakeItem{.id = 2, .words = {"w"}}}),
+                        done.callback());
+    ASSERT_TRUE(done.wait());
+    const std::vector<double> before = {1.0, 0.0, 0.5};
+    ASSERT_EQ(progress.values(), before);
+
+    std::lock_guard lock(kept->mutex);
+    kept->progress(0.9);
+    SearchableRepresentation representation;
+    representation.words = {"late"};
+    kept->completion(representation);
+    EXPECT_TRUE(indexer->query("late").empty());
+    EXPECT_EQ(progress.values(), before);
+    // The kept completion holds a copy of the item, which holds the callbacks.
+    kept->progress = nullptr;
+    kept->completion = nullptr;
 }
 
 TEST(IndexerTest, WithTheDefaultOptionsItIndexesAndFindsItems) {
