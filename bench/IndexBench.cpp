@@ -274,7 +274,7 @@ struct Row {
     std::size_t n = 0;
     double filing = 0, filingWordNet = 0, filingThreaded = 0;
     double exact = 0, substring = 0, twoTerms = 0, date = 0;
-    double bytesPerPosting = 0, rssPerPosting = 0;
+    double bytesPerPosting = 0, rssPerPosting = 0, bytesPerItem = 0;
     double ftsExact = 0, ftsSubstring = 0, ftsFill = 0, ftsBytesPerPosting = 0;
     double scanSubstring = 0, exactFrequent = 0, exactWordNet = 0;
     std::size_t hitsExact = 0, hitsSubstring = 0, hitsTwo = 0, hitsDate = 0, hitsFrequent = 0;
@@ -299,6 +299,7 @@ Row measure(std::size_t n, const ZipfWords& zipf, const std::vector<DatePhrase>&
     const auto stats = index->statistics();
     const double postings = static_cast<double>(stats.wordPostings + stats.datePostings);
     row.bytesPerPosting = static_cast<double>(stats.memoryBytes) / postings;
+    row.bytesPerItem = static_cast<double>(stats.memoryBytes) / static_cast<double>(n);
     row.rssPerPosting = static_cast<double>(rssAfter > rssBefore ? rssAfter - rssBefore : 0) / postings;
     row.keys = stats.keys;
 
@@ -400,12 +401,13 @@ int main(int argc, char** argv) {
         std::printf("%8zu %12.0f %9.1f %12.1f %11.1f %9.1f %12.1f %12.1f %15.1f\n", r.n, r.filing, r.exact,
                     r.substring, r.twoTerms, r.date, r.bytesPerPosting, r.ftsExact, r.ftsSubstring);
     }
-    std::printf("\n%8s %8s %12s %12s %12s %12s %12s %12s %12s %12s\n", "N", "keys", "filing 4thr", "WordNet it/s",
-                "WN exact us", "scan sub us", "freq ex us", "RSS B/post", "FTS5 fill/s", "FTS5 B/post");
+    std::printf("\n%8s %8s %12s %12s %12s %12s %12s %10s %12s %12s %12s\n", "N", "keys", "filing 4thr",
+                "WordNet it/s", "WN exact us", "scan sub us", "freq ex us", "B/item", "RSS B/post", "FTS5 fill/s",
+                "FTS5 B/post");
     for (const Row& r : rows) {
-        std::printf("%8zu %8zu %12.0f %12.0f %12.1f %12.1f %12.1f %12.1f %12.0f %12.1f\n", r.n, r.keys,
+        std::printf("%8zu %8zu %12.0f %12.0f %12.1f %12.1f %12.1f %10.0f %12.1f %12.0f %12.1f\n", r.n, r.keys,
                     r.filingThreaded, r.filingWordNet, r.exactWordNet, r.scanSubstring, r.exactFrequent,
-                    r.rssPerPosting, r.ftsFill, r.ftsBytesPerPosting);
+                    r.bytesPerItem, r.rssPerPosting, r.ftsFill, r.ftsBytesPerPosting);
     }
     std::printf("\nmean hits per query (index = FTS5 where both answer):\n");
     for (const Row& r : rows) {
