@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "GlimmoraCore/KeyGramIndex.h"
+#include "platform/text/FakeLemmaTaggers.h"
 
 namespace glimmora {
 namespace {
@@ -60,8 +61,9 @@ private:
     std::atomic<int>* calls_;
 };
 
+// Queries tag with the real segmentation and a fixed lemma table.
 LemmaTaggerFactory factoryOf(std::map<std::string, std::string> lemmas = {}) {
-    return [lemmas] { return std::make_unique<TableTagger>(lemmas); };
+    return [lemmas] { return std::make_unique<text::FixedLemmaTagger>(lemmas); };
 }
 
 using StringIndex = Index<std::string>;
