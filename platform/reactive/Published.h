@@ -1,9 +1,9 @@
 #pragma once
 // Published values: a subject that holds a current value.
 //
-// A subscriber receives the current value on subscription, synchronously inside sink(),
-// and then every value sent afterwards, repeats included, synchronously on the sending
-// thread. The stored value is thread-safe: send and value may be called from any thread.
+// A subscriber receives the current value on subscription, on the subscribing thread before
+// sink() returns (also while other threads send), and then every value sent afterwards,
+// repeats included, synchronously on the sending thread. The stored value is thread-safe: send and value may be called from any thread.
 // When sends overlap (several threads at once, or a subscriber sending from inside its own
 // delivery), each subscriber still receives one value at a time and every value in the
 // order it was stored, so the last value it receives is value(); a value that arrives

@@ -21,6 +21,12 @@ template <class T>
 class Outlet {
 public:
     explicit Outlet(Observer<T> observer) : observer_(std::move(observer)) {}
+
+    // An outlet whose first drain is reserved for its creator: events other threads queue
+    // meanwhile wait for drainReserved(), which the creator must call. A subject uses this
+    // so that the subscribing thread itself delivers the current value inside subscribe.
+    struct Reserved {};
+    Outlet(Observer<T> observer, Reserved) : observer_(std::move(observer)), draining_(true) {}
     Outlet(const Outlet&) = delete;
     Outlet& operator=(const Outlet&) = delete;
 
@@ -40,36 +46,17 @@ public:
     }
 
     void drain() {
-        Observer<T> released;
         std::unique_lock lock(mutex_);
         if (draining_) {
             return;
         }
         draining_ = true;
-        while (!closed_ && !events_.empty()) {
-            std::optional<T> event = std::move(events_.front());
-            events_.pop_front();
-            const bool isCompletion = !event.has_value();
-            lock.unlock();
-            // observer_ is only replaced while nobody drains, so reading it unlocked is safe.
-            if (isCompletion) {
-                observer_.complete();
-            } else {
-                observer_.value(*event);
-            }
-            event.reset();
-            lock.lock();
-            if (isCompletion) {
-                closed_ = true;
-            }
-        }
-        draining_ = false;
-        if (closed_) {
-            events_.clear();
-            released = std::exchange(observer_, {});
-        }
-        lock.unlock();
-        // released goes away here, outside the lock.
+        deliverQueued(lock);
+    }
+
+    void drainReserved() {
+        std::unique_lock lock(mutex_);
+        deliverQueued(lock);
     }
 
     void send(T value) {
@@ -101,6 +88,35 @@ public:
     }
 
 private:
+    // Called with the lock held and draining_ set; returns with the lock released.
+    void deliverQueued(std::unique_lock<std::mutex>& lock) {
+        Observer<T> released;
+        while (!closed_ && !events_.empty()) {
+            std::optional<T> event = std::move(events_.front());
+            events_.pop_front();
+            const bool isCompletion = !event.has_value();
+            lock.unlock();
+            // observer_ is only replaced while nobody drains, so reading it unlocked is safe.
+            if (isCompletion) {
+                observer_.complete();
+            } else {
+                observer_.value(*event);
+            }
+            event.reset();
+            lock.lock();
+            if (isCompletion) {
+                closed_ = true;
+            }
+        }
+        draining_ = false;
+        if (closed_) {
+            events_.clear();
+            released = std::exchange(observer_, {});
+        }
+        lock.unlock();
+        // released goes away here, outside the lock.
+    }
+
     mutable std::mutex mutex_;
     Observer<T> observer_;
     std::deque<std::optional<T>> events_;  // an empty optional is the completion

@@ -70,7 +70,9 @@ public:
     }
 
     Cancellable subscribe(Observer<T> observer) {
-        auto outlet = std::make_shared<Outlet<T>>(std::move(observer));
+        // Reserved: a concurrent send cannot take over the delivery of the current value,
+        // so it always reaches the subscriber before subscribe returns.
+        auto outlet = std::make_shared<Outlet<T>>(std::move(observer), typename Outlet<T>::Reserved{});
         std::uint64_t id = 0;
         {
             std::lock_guard lock(mutex_);
@@ -84,7 +86,7 @@ public:
                 subscribers_.emplace_back(id, outlet);
             }
         }
-        outlet->drain();
+        outlet->drainReserved();
         if (id == 0) {
             return Cancellable{};
         }
