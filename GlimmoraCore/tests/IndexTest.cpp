@@ -297,6 +297,16 @@ TEST(IndexTest, AReadAfterAChangeSeesIt) {
     }
 }
 
+TEST(IndexTest, DestroyingWithChangesStillQueuedIsSafe) {
+    for (int round = 0; round < 20; ++round) {
+        StringIndex index(nullptr, factoryOf());
+        for (int i = 0; i < 50; ++i) {
+            file(index, "i" + std::to_string(i), {"shared", "w" + std::to_string(i)});
+            if (i % 5 == 0) index.removeItem("i" + std::to_string(i / 2));
+        }
+    }
+}
+
 TEST(IndexTest, CanonicallyEquivalentTextMatches) {
     StringIndex index(nullptr, factoryOf());
     const std::string composed = "caf\xC3\xA9";     // é as one code point
