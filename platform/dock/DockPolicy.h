@@ -1,0 +1,17 @@
+#pragma once
+
+namespace glimmora::dock {
+
+// Whether the application shows up among the desktop's running applications (a taskbar
+// or dock entry with its own window menu) or only as its status icon, and bringing it to
+// the front.
+class DockPolicy {
+public:
+    virtual ~DockPolicy() = default;
+    // true: a taskbar entry like an ordinary application; false: status icon only.
+    virtual void setShowsInTaskbar(bool shows) = 0;
+    // Brings the application to the front, ahead of other applications.
+    virtual void activate() = 0;
+};
+
+}  // namespace glimmora::dock
