@@ -137,21 +137,27 @@ Corpus makeCorpus(std::size_t n, const ZipfWords& zipf, const std::vector<DatePh
     return corpus;
 }
 
-// Mean microseconds per call over the inputs, repeated until about a quarter second passed.
+// Microseconds per call over the inputs: the best of a few rounds of about 60 ms each,
+// so that a busy machine disturbs the figure less.
 template <class Input, class Run>
 double meanMicros(const std::vector<Input>& inputs, Run&& run, std::size_t& hits) {
-    hits = 0;
-    std::size_t calls = 0;
-    const auto start = Clock::now();
-    do {
-        for (const Input& input : inputs) {
-            hits += run(input);
-            ++calls;
-        }
-    } while (Clock::now() - start < std::chrono::milliseconds(250));
-    const double micros = seconds(Clock::now() - start) * 1e6 / static_cast<double>(calls);
-    hits /= calls;
-    return micros;
+    constexpr int rounds = 5;
+    double best = 0;
+    for (int round = 0; round < rounds; ++round) {
+        std::size_t roundHits = 0;
+        std::size_t calls = 0;
+        const auto start = Clock::now();
+        do {
+            for (const Input& input : inputs) {
+                roundHits += run(input);
+                ++calls;
+            }
+        } while (Clock::now() - start < std::chrono::milliseconds(60));
+        const double micros = seconds(Clock::now() - start) * 1e6 / static_cast<double>(calls);
+        if (round == 0 || micros < best) best = micros;
+        hits = roundHits / calls;
+    }
+    return best;
 }
 
 class Fts5 {
@@ -289,18 +295,27 @@ Row measure(std::size_t n, const ZipfWords& zipf, const std::vector<DatePhrase>&
     Row row;
     row.n = n;
 
-    const std::size_t rssBefore = residentBytes();
+    {
+        // The first filing also gives the growth of the resident set (memory freed
+        // afterwards is reused by the second); the better of the two rates counts.
+        const std::size_t rssBefore = residentBytes();
+        BenchIndex first(detector, noLemmas());
+        glimmora::text::NoLemmaTagger tagger;
+        row.filing = fileAll(first, corpus, tagger);
+        const std::size_t rssAfter = residentBytes();
+        const auto firstStats = first.statistics();
+        row.rssPerPosting = static_cast<double>(rssAfter > rssBefore ? rssAfter - rssBefore : 0) /
+                            static_cast<double>(firstStats.wordPostings + firstStats.datePostings);
+    }
     auto index = std::make_unique<BenchIndex>(detector, noLemmas());
     {
         glimmora::text::NoLemmaTagger tagger;
-        row.filing = fileAll(*index, corpus, tagger);
+        row.filing = std::max(row.filing, fileAll(*index, corpus, tagger));
     }
-    const std::size_t rssAfter = residentBytes();
     const auto stats = index->statistics();
     const double postings = static_cast<double>(stats.wordPostings + stats.datePostings);
     row.bytesPerPosting = static_cast<double>(stats.memoryBytes) / postings;
     row.bytesPerItem = static_cast<double>(stats.memoryBytes) / static_cast<double>(n);
-    row.rssPerPosting = static_cast<double>(rssAfter > rssBefore ? rssAfter - rssBefore : 0) / postings;
     row.keys = stats.keys;
 
     // Query inputs drawn from what the items hold.
