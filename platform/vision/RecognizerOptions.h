@@ -22,6 +22,11 @@ struct PreprocessOptions {
     Upscale upscale = Upscale::smallImages;
     float upscaleFactor = 2.0f;
     int upscaleMaxWidth = 2000;
+    // Dark areas are found in square cells of this many pixels, and kept when they are at
+    // least darkMinimumCells cells wide and high (smaller dark shapes are bold letters or
+    // icons, not a dark ground).
+    int darkCellSize = 16;
+    int darkMinimumCells = 3;
     // Stretches faint text (grey footnotes, disabled labels) to full contrast first.
     bool normalizeContrast = false;
 };
@@ -46,7 +51,9 @@ struct RecognizerOptions {
     // Larger images (and PDF pages that would render larger) are refused as failed rather
     // than decoded: a 20000 x 20000 file, or a decompression bomb, must not take all memory.
     std::size_t maxPixels = 50'000'000;
-    double pdfResolution = 150.0;
+    // A PDF's first page is rendered at this many dots per inch (lower for a page too large
+    // for maxPixels) and recognised without further upscaling.
+    double pdfResolution = 200.0;
 };
 
 }  // namespace glimmora::vision

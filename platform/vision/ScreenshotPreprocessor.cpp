@@ -1,17 +1,16 @@
 #include "platform/vision/ScreenshotPreprocessor.h"
 
+#include <algorithm>
+
 #include <leptonica/allheaders.h>
 
 namespace glimmora::vision {
 
 namespace {
 
-// Size of the cells in which the ground's brightness is judged: larger than a stroke of UI
-// text, smaller than a code block's padding.
-constexpr int cellSize = 16;
-// Dark areas narrower or lower than this many cells (bold headings, icons, buttons) keep
-// their pixels; holes of that size inside a dark area (a light heading) are inverted with it.
-constexpr int minimumDarkCells = 3;
+// The ground's brightness is judged per cell (larger than a stroke of UI text, smaller than a
+// code block's padding). Dark areas narrower or lower than the minimum keep their pixels;
+// holes of that size inside a dark area (a light heading) are inverted with it.
 constexpr int darkMeanThreshold = 128;
 
 PixPtr toGrey(Pix* decoded) {
@@ -30,7 +29,7 @@ PixPtr toGrey(Pix* decoded) {
 
 // The cells whose mean brightness is dark, cleaned of small specks and holes, as a 1-bit
 // mask of the grey image's size; null when there is no dark area at all.
-PixPtr darkAreaMask(Pix* grey) {
+PixPtr darkAreaMask(Pix* grey, int cellSize, int minimumDarkCells) {
     const float reduction = 1.0f / cellSize;
     PixPtr means(pixScaleAreaMap(grey, reduction, reduction));
     if (!means) {
@@ -56,8 +55,8 @@ PixPtr darkAreaMask(Pix* grey) {
     return PixPtr(pixResizeToMatch(expanded.get(), nullptr, pixGetWidth(grey), pixGetHeight(grey)));
 }
 
-PixPtr invertDarkRegions(PixPtr grey) {
-    const PixPtr mask = darkAreaMask(grey.get());
+PixPtr invertDarkRegions(PixPtr grey, const PreprocessOptions& options) {
+    const PixPtr mask = darkAreaMask(grey.get(), std::max(2, options.darkCellSize), std::max(1, options.darkMinimumCells));
     if (!mask) {
         return grey;
     }
@@ -108,7 +107,7 @@ PreparedImage prepareScreenshot(Pix* decoded, const PreprocessOptions& options) 
         grey = invertIfMostlyDark(std::move(grey));
         break;
     case PreprocessOptions::Polarity::invertDarkRegions:
-        grey = invertDarkRegions(std::move(grey));
+        grey = invertDarkRegions(std::move(grey), options);
         break;
     }
     if (!grey) {

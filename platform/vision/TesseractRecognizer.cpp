@@ -61,7 +61,13 @@ public:
         if (!decoded.pix) {
             return failed;
         }
-        const PreparedImage prepared = prepareScreenshot(decoded.pix.get(), options_.preprocess);
+        PreprocessOptions preprocess = options_.preprocess;
+        if (decoded.resolution > 0) {
+            // A rendered page already has the resolution it was rendered at; enlarging it again
+            // would only cost time.
+            preprocess.upscale = PreprocessOptions::Upscale::never;
+        }
+        const PreparedImage prepared = prepareScreenshot(decoded.pix.get(), preprocess);
         if (!prepared.pix) {
             return failed;
         }
