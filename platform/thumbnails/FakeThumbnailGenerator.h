@@ -53,7 +53,7 @@ public:
 
     // An image of the given pixel size with no pixels behind it.
     static Thumbnail image(int width, int height, double scale = 1.0) {
-        return Thumbnail(width, height, scale, std::make_shared<int>(0));
+        return Thumbnail(width, height, scale, std::make_shared<NativeImage>());
     }
 
 private:

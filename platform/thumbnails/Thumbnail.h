@@ -3,6 +3,13 @@
 
 namespace glimmora::thumbnails {
 
+// The pixels of a thumbnail, as a generator's own image type. Only the generator that
+// made them (and its adapter header) knows what is inside.
+class NativeImage {
+public:
+    virtual ~NativeImage() = default;
+};
+
 // A decoded thumbnail image that code without Qt can hold and hand on. The pixels live
 // behind an opaque handle that only the Qt adapter looks into (QtThumbnail.h); copies share
 // them. width() and height() are in pixels; scale() is the number of pixels per
@@ -12,7 +19,7 @@ class Thumbnail {
 public:
     // An empty image: no pixels, zero size.
     Thumbnail() = default;
-    Thumbnail(int width, int height, double scale, std::shared_ptr<const void> native)
+    Thumbnail(int width, int height, double scale, std::shared_ptr<const NativeImage> native)
         : width_(width), height_(height), scale_(scale > 0 ? scale : 1.0), native_(std::move(native)) {}
 
     int width() const { return width_; }
@@ -23,7 +30,7 @@ public:
     // False for an empty image and for one with a zero or negative dimension.
     bool hasPixels() const { return width_ > 0 && height_ > 0; }
 
-    const std::shared_ptr<const void>& native() const { return native_; }
+    const std::shared_ptr<const NativeImage>& native() const { return native_; }
 
     // Two thumbnails are the same when they share their pixels (or are both empty).
     bool operator==(const Thumbnail& other) const {
@@ -35,7 +42,7 @@ private:
     int width_ = 0;
     int height_ = 0;
     double scale_ = 1.0;
-    std::shared_ptr<const void> native_;
+    std::shared_ptr<const NativeImage> native_;
 };
 
 }  // namespace glimmora::thumbnails

@@ -1,0 +1,314 @@
+#include "platform/thumbnails/QtThumbnailGenerator.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <QGuiApplication>
+#include <QImageWriter>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include "platform/thumbnails/QtThumbnail.h"
+#include "testsupport/TestSupport.h"
+
+namespace glimmora::thumbnails {
+namespace {
+
+using namespace std::chrono_literals;
+
+// PDF writing needs a GUI application (on the offscreen platform here).
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "thumbnails_qt_tests";
+        static char* argv[] = {name, nullptr};
+        app_ = std::make_unique<QGuiApplication>(argc, argv);
+    }
+    void TearDown() override { app_.reset(); }
+
+private:
+    std::unique_ptr<QGuiApplication> app_;
+};
+const auto* const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+struct Delivery {
+    std::optional<Thumbnail> image;
+    RepresentationType type = RepresentationType::icon;
+    std::optional<ThumbnailError> error;
+    std::thread::id thread;
+};
+
+Delivery generateAndWait(ThumbnailGenerator& generator, const ThumbnailRequest& request) {
+    auto promise = std::make_shared<std::promise<Delivery>>();
+    std::future<Delivery> future = promise->get_future();
+    generator.generate(request, [promise](const std::optional<Thumbnail>& image, RepresentationType type,
+                                          const std::optional<ThumbnailError>& error) {
+        promise->set_value(Delivery{image, type, error, std::this_thread::get_id()});
+    });
+    if (future.wait_for(60s) != std::future_status::ready) {
+        ADD_FAILURE() << "no delivery for " << request.path;
+        return {};
+    }
+    return future.get();
+}
+
+std::string writeImage(const std::filesystem::path& dir, const std::string& name, int width, int height,
+                       const char* format = "png") {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(40, 120, 200));
+    QPainter painter(&image);
+    painter.fillRect(0, 0, width / 2, height / 2, Qt::white);
+    painter.end();
+    const std::string path = (dir / name).string();
+    EXPECT_TRUE(image.save(QString::fromStdString(path), format));
+    return path;
+}
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+std::uint32_t crc32(const std::string& bytes) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char c : bytes) {
+        crc ^= c;
+        for (int k = 0; k < 8; ++k) {
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+    }
+    return ~crc;
+}
+
+std::string bigEndian(std::uint32_t v) {
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
+std::string pngChunk(const std::string& type, const std::string& data) {
+    return bigEndian(static_cast<std::uint32_t>(data.size())) + type + data + bigEndian(crc32(type + data));
+}
+
+// A well-formed PNG header that claims 100000 x 100000 pixels, with no pixel data.
+std::string hugePngHeader() {
+    std::string ihdr = bigEndian(100000) + bigEndian(100000) + std::string("\x08\x06\x00\x00\x00", 5);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) + pngChunk("IEND", "");
+}
+
+class QtThumbnailGeneratorTest : public ::testing::Test {
+protected:
+    testsupport::TempDir dir;
+    QtThumbnailGenerator generator;
+};
+
+TEST(FitWithinTest, KeepsTheAspectRatioAndNeverEnlargesUnlessAsked) {
+    struct Case {
+        QSize source;
+        QSizeF box;
+        bool enlarge;
+        QSize expected;
+    };
+    const std::vector<Case> cases = {
+        {{1200, 600}, {300, 200}, false, {300, 150}},
+        {{600, 1200}, {300, 200}, false, {100, 200}},
+        {{300, 200}, {300, 200}, false, {300, 200}},
+        {{100, 50}, {300, 200}, false, {100, 50}},
+        {{100, 50}, {300, 200}, true, {300, 150}},
+        {{10000, 1}, {300, 200}, false, {300, 1}},
+        {{0, 50}, {300, 200}, false, {}},
+        {{100, 50}, {0, 200}, false, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(fitWithin(c.source, c.box, c.enlarge), c.expected)
+            << c.source.width() << "x" << c.source.height() << " in " << c.box.width() << "x" << c.box.height();
+    }
+}
+
+TEST_F(QtThumbnailGeneratorTest, ScreenshotsShrinkToFitTheRequestedSizeAtTheScreenScale) {
+    struct Case {
+        const char* format;
+        int width;
+        int height;
+        double scale;
+        QSize expected;
+    };
+    const std::vector<Case> cases = {
+        {"png", 1200, 600, 1.0, {300, 150}},
+        {"png", 1200, 600, 2.0, {600, 300}},
+        {"png", 900, 1800, 1.0, {100, 200}},
+        {"png", 120, 60, 2.0, {120, 60}},  // never enlarged
+        {"jpg", 2400, 1600, 1.0, {300, 200}},
+        {"bmp", 640, 400, 1.0, {300, 188}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " " + std::to_string(c.width) + "x" + std::to_string(c.height));
+        const std::string path =
+            writeImage(dir.path(), "shot" + std::to_string(++n) + "." + c.format, c.width, c.height, c.format);
+        const Delivery d = generateAndWait(generator, {path, 300, 200, c.scale});
+        ASSERT_FALSE(d.error) << d.error->message;
+        ASSERT_TRUE(d.image);
+        EXPECT_EQ(d.type, RepresentationType::thumbnail);
+        EXPECT_EQ(QSize(d.image->width(), d.image->height()), c.expected);
+        EXPECT_EQ(d.image->scale(), c.scale);
+        const QImage& image = toQImage(*d.image);
+        EXPECT_EQ(image.size(), c.expected);
+        EXPECT_EQ(image.devicePixelRatio(), c.scale);
+        EXPECT_NE(d.thread, std::this_thread::get_id());
+    }
+}
+
+TEST_F(QtThumbnailGeneratorTest, PixelsSurviveTheScaling) {
+    const std::string path = writeImage(dir.path(), "quarters.png", 800, 400);
+    const Delivery d = generateAndWait(generator, {path, 300, 200, 1.0});
+    ASSERT_TRUE(d.image);
+    const QImage& image = toQImage(*d.image);
+    EXPECT_EQ(QColor(image.pixel(10, 10)), QColor(Qt::white));
+    EXPECT_EQ(QColor(image.pixel(image.width() - 10, image.height() - 10)), QColor(40, 120, 200));
+}
+
+TEST_F(QtThumbnailGeneratorTest, ExifOrientationIsApplied) {
+    QImage landscape(800, 400, QImage::Format_RGB32);
+    landscape.fill(Qt::gray);
+    const QString path = QString::fromStdString((dir.path() / "turned.jpg").string());
+    QImageWriter writer(path, "jpg");
+    if (!writer.supportsOption(QImageIOHandler::ImageTransformation)) {
+        GTEST_SKIP() << "this Qt cannot write an orientation";
+    }
+    writer.setTransformation(QImageIOHandler::TransformationRotate90);
+    ASSERT_TRUE(writer.write(landscape));
+
+    const Delivery d = generateAndWait(generator, {path.toStdString(), 300, 200, 1.0});
+    ASSERT_TRUE(d.image);
+    EXPECT_EQ(QSize(d.image->width(), d.image->height()), QSize(100, 200));
+}
+
+TEST_F(QtThumbnailGeneratorTest, TheFirstPageOfAPdfIsRenderedToFit) {
+    const QString path = QString::fromStdString((dir.path() / "document.pdf").string());
+    {
+        QPdfWriter pdf(path);
+        pdf.setPageSize(QPageSize(QPageSize::A4));
+        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter painter(&pdf);
+        painter.fillRect(QRect(0, 0, pdf.width(), pdf.height() / 2), Qt::black);
+        pdf.newPage();
+        painter.fillRect(QRect(0, 0, pdf.width(), pdf.height()), Qt::red);
+    }
+    const Delivery d = generateAndWait(generator, {path.toStdString(), 300, 200, 2.0});
+    ASSERT_FALSE(d.error) << d.error->message;
+    ASSERT_TRUE(d.image);
+    // A4 portrait is 595 x 842 points: height-bound in a 600 x 400 pixel box.
+    EXPECT_NEAR(d.image->height(), 400, 2);
+    EXPECT_NEAR(d.image->width(), 400 * 595.0 / 842.0, 2);
+    EXPECT_LE(d.image->width(), 600);
+    const QImage& image = toQImage(*d.image);
+    EXPECT_EQ(QColor(image.pixel(image.width() / 2, 20)), QColor(Qt::black));
+    EXPECT_EQ(QColor(image.pixel(image.width() / 2, image.height() - 20)), QColor(Qt::white));
+}
+
+TEST_F(QtThumbnailGeneratorTest, BrokenFilesGiveAnErrorAndNoImage) {
+    std::string validPng;
+    {
+        const std::string source = writeImage(dir.path(), "whole.png", 400, 300);
+        std::ifstream in(source, std::ios::binary);
+        validPng.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {"empty.png", ""},
+        {"text.png", "this is not an image\n"},
+        {"header-only.png", validPng.substr(0, 40)},
+        {"huge.png", hugePngHeader()},
+        {"garbage.pdf", "%PDF-1.4\nnot really a document\n"},
+        {"garbage.jpg", std::string("\xff\xd8\xff\xe0", 4) + "junk"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (dir.path() / c.name).string();
+        writeBytes(path, c.bytes);
+        const Delivery d = generateAndWait(generator, {path, 300, 200, 1.0});
+        EXPECT_FALSE(d.image);
+        ASSERT_TRUE(d.error);
+    }
+    const Delivery missing = generateAndWait(generator, {(dir.path() / "missing.png").string(), 300, 200, 1.0});
+    EXPECT_FALSE(missing.image);
+    EXPECT_TRUE(missing.error);
+}
+
+TEST_F(QtThumbnailGeneratorTest, ATruncatedPngDeliversOnceWithoutCrashing) {
+    const std::string source = writeImage(dir.path(), "whole.png", 1600, 1200);
+    std::string bytes;
+    {
+        std::ifstream in(source, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string path = (dir.path() / "cut.png").string();
+    writeBytes(path, bytes.substr(0, bytes.size() / 2));
+    const Delivery d = generateAndWait(generator, {path, 300, 200, 1.0});
+    EXPECT_NE(d.image.has_value(), d.error.has_value());
+    if (d.image) {
+        EXPECT_LE(d.image->width(), 300);
+        EXPECT_LE(d.image->height(), 200);
+    }
+}
+
+TEST_F(QtThumbnailGeneratorTest, AnEmptyRequestedSizeIsAnError) {
+    const std::string path = writeImage(dir.path(), "shot.png", 100, 100);
+    const Delivery d = generateAndWait(generator, {path, 0, 200, 1.0});
+    EXPECT_FALSE(d.image);
+    EXPECT_TRUE(d.error);
+}
+
+TEST(QtThumbnailGeneratorCancelTest, ACancelledRequestThatHasNotStartedNeverRuns) {
+    testsupport::TempDir dir;
+    const std::string path = writeImage(dir.path(), "shot.png", 400, 300);
+    QtThumbnailGenerator generator(1);
+
+    // Hold the only thread in the first request's delivery.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool firstRunning = false;
+    bool release = false;
+    generator.generate({path, 300, 200, 1.0}, [&](const auto&, auto, const auto&) {
+        std::unique_lock lock(mutex);
+        firstRunning = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return release; });
+    });
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, 60s, [&] { return firstRunning; }));
+    }
+
+    std::atomic<int> cancelledDeliveries{0};
+    std::shared_ptr<ThumbnailJob> cancelled =
+        generator.generate({path, 300, 200, 1.0}, [&](const auto&, auto, const auto&) { ++cancelledDeliveries; });
+    cancelled->cancel();
+    cancelled->cancel();
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    changed.notify_all();
+
+    // Requests run in order on the one thread: once this one delivers, the cancelled one
+    // has had its turn.
+    const Delivery after = generateAndWait(generator, {path, 300, 200, 1.0});
+    EXPECT_TRUE(after.image);
+    EXPECT_EQ(cancelledDeliveries.load(), 0);
+}
+
+}  // namespace
+}  // namespace glimmora::thumbnails
