@@ -21,8 +21,8 @@
 // then renamed over it), so a crash leaves either the old or the new contents. A file
 // that is not a JSON object is moved aside to "<name>.damaged-<unix time>" and the store
 // starts empty, so the user's data can still be recovered by hand. An entry whose type
-// this version does not know (or whose value does not fit its type) is not readable, but
-// it is kept and written back unchanged until that key is set or removed.
+// this version does not know (or whose value does not fit its type) reads as not stored,
+// but it is kept and written back unchanged until that key is set or removed.
 //
 // Thread-safe. Observers are called on the thread that made the change, after the store's
 // lock has been released, so they may read and write the store.
