@@ -109,7 +109,7 @@ reactive::Publisher<FileImagesDataSource::Element> FileImagesDataSource::loadIma
 
     std::shared_ptr<thumbnails::ThumbnailJob> job;
     if (types && state_->generator) {
-        double scale = state_->screenScale ? state_->screenScale() : 1.0;
+        double scale = state_->screenScale ? state_->screenScale() : state_->generator->mainScreenScale();
         if (!(scale > 0)) {
             scale = 1.0;
         }

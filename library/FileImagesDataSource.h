@@ -56,7 +56,7 @@ public:
     using Element = std::optional<LoadResult>;
 
     // screenScale gives the main screen's pixels per point when a request is made; without
-    // one the scale is 1.0.
+    // one the generator's own idea of the main screen is asked.
     explicit FileImagesDataSource(std::shared_ptr<thumbnails::ThumbnailGenerator> generator,
                                   std::function<double()> screenScale = {});
     ~FileImagesDataSource();

@@ -264,6 +264,13 @@ TEST_F(FileImagesDataSourceTest, ResultsStillArriveAfterTheDataSourceIsGone) {
     EXPECT_EQ(got[1], DS::Element(DS::ImageLoadResult{full, DS::HighQuality{}}));
 }
 
+TEST_F(FileImagesDataSourceTest, WithoutAScaleProviderTheGeneratorsScreenScaleIsUsed) {
+    generator->setMainScreenScale(1.5);
+    DS withoutProvider(generator);
+    auto stream = withoutProvider.loadImage(shot("/shots/a.png"), {300, 200});
+    EXPECT_EQ(generator->request(0).scale, 1.5);
+}
+
 TEST_F(FileImagesDataSourceTest, ANonPositiveScaleCountsAsOne) {
     screenScale = 0;
     subscribe(shot("/shots/a.png"), {300, 200});

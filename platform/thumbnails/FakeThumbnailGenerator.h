@@ -27,6 +27,15 @@ public:
         return std::make_shared<Job>(state_, index);
     }
 
+    double mainScreenScale() const override {
+        std::lock_guard lock(state_->mutex);
+        return state_->screenScale;
+    }
+    void setMainScreenScale(double scale) {
+        std::lock_guard lock(state_->mutex);
+        state_->screenScale = scale;
+    }
+
     std::size_t requestCount() const {
         std::lock_guard lock(state_->mutex);
         return state_->requests.size();
@@ -60,6 +69,7 @@ private:
     struct State {
         mutable std::mutex mutex;
         std::vector<Recorded> requests;
+        double screenScale = 1.0;
     };
     class Job final : public ThumbnailJob {
     public:

@@ -7,7 +7,9 @@
 #include <utility>
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QImageReader>
+#include <QScreen>
 #include <QString>
 #include <poppler-qt6.h>
 
@@ -144,6 +146,14 @@ QtThumbnailGenerator::QtThumbnailGenerator(int threads) : queue_("thumbnails") {
 }
 
 QtThumbnailGenerator::~QtThumbnailGenerator() { queue_.cancelAllOperations(); }
+
+double QtThumbnailGenerator::mainScreenScale() const {
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
+        return 1.0;
+    }
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->devicePixelRatio() : 1.0;
+}
 
 std::shared_ptr<ThumbnailJob> QtThumbnailGenerator::generate(const ThumbnailRequest& request,
                                                              UpdateHandler handler) {

@@ -22,6 +22,8 @@ public:
     QtThumbnailGenerator& operator=(const QtThumbnailGenerator&) = delete;
 
     std::shared_ptr<ThumbnailJob> generate(const ThumbnailRequest& request, UpdateHandler handler) override;
+    // The primary screen's device pixel ratio while a GUI application runs, else 1.0.
+    double mainScreenScale() const override;
 
 private:
     dispatch::OperationQueue queue_;

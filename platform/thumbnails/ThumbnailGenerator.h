@@ -73,6 +73,10 @@ public:
 
     virtual ~ThumbnailGenerator() = default;
     virtual std::shared_ptr<ThumbnailJob> generate(const ThumbnailRequest& request, UpdateHandler handler) = 0;
+
+    // The main screen's pixels per point as this generator's platform sees it (1.0 when
+    // there is no screen). Asked on the main thread only.
+    virtual double mainScreenScale() const { return 1.0; }
 };
 
 }  // namespace glimmora::thumbnails

@@ -264,6 +264,10 @@ TEST_F(QtThumbnailGeneratorTest, ATruncatedPngDeliversOnceWithoutCrashing) {
     }
 }
 
+TEST_F(QtThumbnailGeneratorTest, TheOffscreenScreenHasOnePixelPerPoint) {
+    EXPECT_EQ(generator.mainScreenScale(), 1.0);
+}
+
 TEST_F(QtThumbnailGeneratorTest, AnEmptyRequestedSizeIsAnError) {
     const std::string path = writeImage(dir.path(), "shot.png", 100, 100);
     const Delivery d = generateAndWait(generator, {path, 0, 200, 1.0});
