@@ -10,7 +10,6 @@ SharingServices DesktopSharingServicesProvider::sharingServicesForItems(const st
     // Every service here hands over one file.
     if (items.size() != 1) return {};
     std::error_code ec;
-    // An absolute path cannot be mistaken for an option by the program that receives it.
     std::filesystem::path file = std::filesystem::absolute(items.front(), ec);
     if (ec) return {};
     SharingServices services = applicationsForFile(file, XdgLocations::fromEnvironment());

@@ -102,8 +102,12 @@ bool ServiceLauncher::launch(const std::vector<std::string>& arguments) {
 }
 
 bool ServiceLauncher::launch(const SharingService& service, const std::filesystem::path& file) {
-    if (!service.arguments) return false;
-    return launch(service.arguments(file));
+    if (!service.arguments || file.empty()) return false;
+    // An absolute path cannot be mistaken for an option ("-x.png") by the receiving program.
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(file, ec);
+    if (ec) return false;
+    return launch(service.arguments(absolute));
 }
 
 }  // namespace glimmora::sharing

@@ -16,7 +16,7 @@ public:
     // arguments[0] is looked up on PATH unless it holds a '/'. True when the program started
     // (its exec succeeded); false for an empty vector or a program that cannot be run.
     static bool launch(const std::vector<std::string>& arguments);
-    // The service's argument vector for file, launched as above.
+    // The service's argument vector for file (made absolute), launched as above.
     static bool launch(const SharingService& service, const std::filesystem::path& file);
 };
 

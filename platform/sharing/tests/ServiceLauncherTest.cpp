@@ -90,12 +90,25 @@ TEST_F(ServiceLauncherTest, LaunchesAnArgumentVectorAsGiven) {
     EXPECT_EQ(readRecords(fifo_), (Args{"stdin:null", "session:own", "", "two words", "$(echo no)", "'", "--"}));
 }
 
+TEST_F(ServiceLauncherTest, AServiceGetsTheFileAsAnAbsolutePath) {
+    SharingService service;
+    service.id = "recorder";
+    service.arguments = [fifo = fifo_.string()](const fs::path& file) {
+        return Args{GLIMMORA_ARGV_RECORDER, fifo, file.string()};
+    };
+    ASSERT_TRUE(service.perform("-x.png"));
+    EXPECT_EQ(readRecords(fifo_), (Args{"stdin:null", "session:own", (fs::current_path() / "-x.png").string()}));
+}
+
 TEST_F(ServiceLauncherTest, ReportsWhatCannotStart) {
     EXPECT_FALSE(ServiceLauncher::launch(Args{}));
     EXPECT_FALSE(ServiceLauncher::launch(Args{""}));
     EXPECT_FALSE(ServiceLauncher::launch(Args{(dir_.path() / "no-such-program").string()}));
     EXPECT_FALSE(ServiceLauncher::launch(Args{"glimmora-no-such-program-on-path"}));
     EXPECT_FALSE(ServiceLauncher::launch(SharingService{}, "/a.png"));
+    SharingService missing;
+    missing.arguments = [](const fs::path& file) { return Args{"glimmora-no-such-program-on-path", file.string()}; };
+    EXPECT_FALSE(missing.perform("/a.png"));
 }
 
 }  // namespace
