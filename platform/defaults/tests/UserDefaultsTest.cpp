@@ -351,6 +351,25 @@ TEST(UserDefaults, ConcurrentWritersAndReaders) {
     EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"defaults.json"});
 }
 
+TEST(UserDefaults, NoCallStartsOnceCancelHasReturned) {
+    auto store = UserDefaults::inMemory();
+    std::atomic<int> calls{0};
+    std::atomic<bool> stop{false};
+    reactive::Cancellable handle = store->observe("k", [&] { calls.fetch_add(1); });
+    std::thread writer([&] {
+        for (std::int64_t i = 0; !stop.load(); ++i) store->setInteger("k", i);
+    });
+    while (calls.load() < 3) std::this_thread::yield();
+    handle.cancel();
+    int afterCancel = calls.load();
+    // Let the writer make a few more changes before it stops.
+    std::int64_t seen = store->integerForKey("k");
+    while (store->integerForKey("k") < seen + 3) std::this_thread::yield();
+    stop.store(true);
+    writer.join();
+    EXPECT_EQ(calls.load(), afterCancel);
+}
+
 TEST(UserDefaults, StandardIsReplaceable) {
     auto replacement = UserDefaults::inMemory();
     UserDefaults::setStandard(replacement);
