@@ -1,4 +1,5 @@
 #include "platform/sharing/DesktopSharingServicesProvider.h"
+#include "platform/sharing/TextSharingService.h"
 
 #include <unistd.h>
 
@@ -65,6 +66,17 @@ TEST_F(DesktopSharingServicesProviderTest, ServicesShareExactlyOneFile) {
     EXPECT_TRUE(provider_.sharingServicesForItems({}).empty());
     EXPECT_TRUE(provider_.sharingServicesForItems({"/a.png", "/b.png"}).empty());
     EXPECT_EQ(ids(provider_.sharingServicesForItems({"relative/a.png"})), (Args{"viewer.desktop", "email"}));
+}
+
+TEST_F(DesktopSharingServicesProviderTest, TextIsSharedByEmailWhenXdgEmailIsInstalled) {
+    const std::vector<TextSharingService> services = textSharingServices();
+    ASSERT_EQ(services.size(), 1u);
+    EXPECT_EQ(services[0].id, "email");
+    EXPECT_EQ(services[0].title, "Email");
+    EXPECT_EQ(services[0].arguments("50% off"), (Args{(root_.path() / "bin/xdg-email").string(), "--body", "50% off"}));
+
+    ScopedEnvironment path("PATH", "/nonexistent");
+    EXPECT_TRUE(textSharingServices().empty());
 }
 
 }  // namespace

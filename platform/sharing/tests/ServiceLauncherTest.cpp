@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/sharing/ApplicationsForFile.h"
+#include "platform/sharing/TextSharingService.h"
 #include "platform/sharing/tests/ScopedEnvironment.h"
 #include "testsupport/TestSupport.h"
 
@@ -100,6 +101,16 @@ TEST_F(ServiceLauncherTest, AServiceGetsTheFileAsAnAbsolutePath) {
     EXPECT_EQ(readRecords(fifo_), (Args{"stdin:null", "session:own", (fs::current_path() / "-x.png").string()}));
 }
 
+TEST_F(ServiceLauncherTest, ATextServiceGetsTheTextAsOneArgument) {
+    TextSharingService service;
+    service.arguments = [fifo = fifo_.string()](std::string_view text) {
+        return Args{GLIMMORA_ARGV_RECORDER, fifo, std::string(text)};
+    };
+    const std::string text = "Try it - 50% off: https://example.org/r?a=1&b=$2 `id`";
+    ASSERT_TRUE(service.perform(text));
+    EXPECT_EQ(readRecords(fifo_), (Args{"stdin:null", "session:own", text}));
+}
+
 TEST_F(ServiceLauncherTest, ReportsWhatCannotStart) {
     EXPECT_FALSE(ServiceLauncher::launch(Args{}));
     EXPECT_FALSE(ServiceLauncher::launch(Args{""}));
@@ -109,6 +120,7 @@ TEST_F(ServiceLauncherTest, ReportsWhatCannotStart) {
     SharingService missing;
     missing.arguments = [](const fs::path& file) { return Args{"glimmora-no-such-program-on-path", file.string()}; };
     EXPECT_FALSE(missing.perform("/a.png"));
+    EXPECT_FALSE(TextSharingService{}.perform("text"));
 }
 
 }  // namespace
