@@ -99,7 +99,10 @@ public:
     // Calls onChange after every set of key (also one that stores the same value again)
     // and after every removal of a stored value of key, on the changing thread. Changes to
     // the registration domain are not reported. Dropping or cancelling the handle stops the
-    // calls; once cancel() has returned no new call starts.
+    // calls; once cancel() has returned no new call starts (a call running on another
+    // thread is waited for). The store keeps onChange until then, so onChange should not
+    // hold the store strongly unless the handle is cancelled. The handle may outlive the
+    // store.
     reactive::Cancellable observe(std::string key, std::function<void()> onChange);
 
 private:

@@ -351,6 +351,18 @@ TEST(UserDefaults, ConcurrentWritersAndReaders) {
     EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"defaults.json"});
 }
 
+TEST(UserDefaults, HandleMayOutliveTheStore) {
+    int calls = 0;
+    reactive::Cancellable handle;
+    {
+        auto store = UserDefaults::inMemory();
+        handle = store->observe("k", [&] { ++calls; });
+        store->setBool("k", true);
+    }
+    handle.cancel();
+    EXPECT_EQ(calls, 1);
+}
+
 TEST(UserDefaults, NoCallStartsOnceCancelHasReturned) {
     auto store = UserDefaults::inMemory();
     std::atomic<int> calls{0};
