@@ -23,6 +23,12 @@ namespace {
 // exhausting memory.
 constexpr int kAllocationLimitMegabytes = 512;
 
+// PNG and GIF readers scale while decoding row by row, which keeps memory low but takes
+// about twice as long as decoding whole and scaling once. Images up to this many pixels
+// (64 MB at 32 bits, a 5K screenshot) are decoded whole; larger ones are scaled while they
+// are read. JPEG always scales while decoding: its decoder does that cheaply.
+constexpr qint64 kWholeDecodePixels = 16 * 1024 * 1024;
+
 class QtJob final : public ThumbnailJob {
 public:
     void cancel() override {
@@ -101,12 +107,17 @@ std::variant<QImage, ThumbnailError> decodeImage(const QString& path, QSizeF box
     const QSize shown = turned ? stored.transposed() : stored;
     const QSize fit = fitWithin(shown, box);
     const QSize scaled = turned ? fit.transposed() : fit;
-    if (scaled != stored) {
+    const bool decodeWhole =
+        reader.format() != "jpeg" && qint64(stored.width()) * stored.height() <= kWholeDecodePixels;
+    if (scaled != stored && !decodeWhole) {
         reader.setScaledSize(scaled);
     }
     QImage image = reader.read();
     if (image.isNull()) {
         return ThumbnailError{reader.errorString().toStdString()};
+    }
+    if (image.size() != fit) {
+        image = image.scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     return image;
 }

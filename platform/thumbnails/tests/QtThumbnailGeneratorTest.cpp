@@ -98,11 +98,17 @@ std::string pngChunk(const std::string& type, const std::string& data) {
     return bigEndian(static_cast<std::uint32_t>(data.size())) + type + data + bigEndian(crc32(type + data));
 }
 
-// A well-formed PNG header that claims 100000 x 100000 pixels, with no pixel data.
-std::string hugePngHeader() {
-    std::string ihdr = bigEndian(100000) + bigEndian(100000) + std::string("\x08\x06\x00\x00\x00", 5);
-    return std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) + pngChunk("IEND", "");
+// A well-formed PNG that claims side x side pixels of 32 bits, with a token of pixel data.
+std::string hugePng(std::uint32_t side) {
+    std::string ihdr = bigEndian(side) + bigEndian(side) + std::string("\x08\x06\x00\x00\x00", 5);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) +
+           pngChunk("IDAT", std::string("\x78\x9c\x63\x00\x00\x00\x01\x00\x01", 9)) + pngChunk("IEND", "");
 }
+
+// A one-pixel GIF.
+const std::string kTinyGif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00"
+                           "!\xf9\x04\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;",
+                           43);
 
 class QtThumbnailGeneratorTest : public ::testing::Test {
 protected:
@@ -165,6 +171,22 @@ TEST_F(QtThumbnailGeneratorTest, ScreenshotsShrinkToFitTheRequestedSizeAtTheScre
         EXPECT_EQ(image.devicePixelRatio(), c.scale);
         EXPECT_NE(d.thread, std::this_thread::get_id());
     }
+}
+
+TEST_F(QtThumbnailGeneratorTest, AGifIsDecodedAndNotEnlarged) {
+    const std::string path = (dir.path() / "dot.gif").string();
+    writeBytes(path, kTinyGif);
+    const Delivery d = generateAndWait(generator, {path, 300, 200, 2.0});
+    ASSERT_FALSE(d.error) << d.error->message;
+    ASSERT_TRUE(d.image);
+    EXPECT_EQ(QSize(d.image->width(), d.image->height()), QSize(1, 1));
+}
+
+TEST_F(QtThumbnailGeneratorTest, TheFileContentDecidesTheFormatNotItsName) {
+    const std::string path = writeImage(dir.path(), "really-a-png.jpg", 600, 400, "png");
+    const Delivery d = generateAndWait(generator, {path, 300, 200, 1.0});
+    ASSERT_TRUE(d.image);
+    EXPECT_EQ(QSize(d.image->width(), d.image->height()), QSize(300, 200));
 }
 
 TEST_F(QtThumbnailGeneratorTest, PixelsSurviveTheScaling) {
@@ -230,7 +252,8 @@ TEST_F(QtThumbnailGeneratorTest, BrokenFilesGiveAnErrorAndNoImage) {
         {"empty.png", ""},
         {"text.png", "this is not an image\n"},
         {"header-only.png", validPng.substr(0, 40)},
-        {"huge.png", hugePngHeader()},
+        {"huge.png", hugePng(100000)},
+        {"over-the-allocation-limit.png", hugePng(20000)},
         {"garbage.pdf", "%PDF-1.4\nnot really a document\n"},
         {"garbage.jpg", std::string("\xff\xd8\xff\xe0", 4) + "junk"},
     };
