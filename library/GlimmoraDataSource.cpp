@@ -1,0 +1,358 @@
+#include "library/GlimmoraDataSource.h"
+
+#include <utility>
+
+#include "GlimmoraCore/IndexSpeed.h"
+#include "GlimmoraCore/JsonWriter.h"
+#include "library/Base64.h"
+#include "library/FileImagesDataSource.h"
+#include "library/PercentEncoding.h"
+#include "library/PreferencesDataSource.h"
+#include "library/ShareServiceDataSource.h"
+#include "platform/bookmarks/BookmarkService.h"
+#include "platform/defaults/DefaultsValue.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/screencapture/ScreenshotToolSettings.h"
+
+namespace glimmora {
+
+namespace {
+
+constexpr std::string_view kSavedDirectoriesKey = "SavedDirectoriesDataKey";
+constexpr std::string_view kSavedDirectoryIndexKey = "SavedDirectoryIndexKey";
+constexpr std::string_view kLegacyBookmarksKey = "bookmarks";
+constexpr std::string_view kLegacyPathsKey = "paths";
+constexpr std::string_view kLegacySelectedKey = "selectedDirectory";
+
+constexpr const char* kSelectPrompt = "Select";
+constexpr const char* kSelectMessage = "Select the folder you want Glimmora to load images from";
+constexpr const char* kChoosePrompt = "Choose";
+
+std::string_view withoutTrailingSlash(std::string_view text) {
+    if (!text.empty() && text.back() == '/') text.remove_suffix(1);
+    return text;
+}
+
+// A saved element that names a folder by a well-formed bookmark of ours which does not
+// resolve right now: a folder on a disk that is away, not a damaged entry.
+bool isUnavailableFolder(const nlohmann::json& element, const bookmarks::BookmarkService& service) {
+    if (!element.is_object()) return false;
+    const auto member = element.find("bookmark");
+    if (member == element.end() || !member->is_string()) return false;
+    const auto bytes = base64::decode(member->get_ref<const std::string&>());
+    return bytes && !service.resolveBookmark(*bytes);
+}
+
+std::optional<std::string> savedPathText(const nlohmann::json& element) {
+    const auto member = element.find("path");
+    if (member == element.end() || !member->is_string()) return std::nullopt;
+    return member->get<std::string>();
+}
+
+}  // namespace
+
+std::shared_ptr<GlimmoraDataSource> GlimmoraDataSource::create(Collaborators collaborators) {
+    return std::make_shared<GlimmoraDataSource>(PrivateTag{}, std::move(collaborators));
+}
+
+GlimmoraDataSource::GlimmoraDataSource(PrivateTag, Collaborators collaborators)
+    : defaults_(collaborators.defaults ? std::move(collaborators.defaults) : defaults::UserDefaults::standard()),
+      screenshotToolSettings_(collaborators.screenshotToolSettings
+                                  ? std::move(collaborators.screenshotToolSettings)
+                                  : screencapture::ScreenshotToolSettings::shared()),
+      folderPanels_(std::move(collaborators.folderPanels)),
+      directoryOptions_(std::move(collaborators.directoryOptions)),
+      progress_(std::make_shared<reactive::Published<Progress>>(Progress{0.0, true})) {
+    imagesDataSource_ = std::make_unique<FileImagesDataSource>(std::move(collaborators.thumbnailGenerator));
+    shareServiceDataSource_ = collaborators.shareProvider
+                                  ? std::make_unique<ShareServiceDataSource>(std::move(collaborators.shareProvider))
+                                  : std::make_unique<ShareServiceDataSource>();
+    preferencesDataSource_ = std::make_unique<PreferencesDataSource>(defaults_, std::move(collaborators.dockPolicy));
+    screenshots_.send(std::vector<NewScreenShot>{});
+    loadDirectories();
+}
+
+GlimmoraDataSource::~GlimmoraDataSource() { stopSelectedDataSource(); }
+
+// MARK: - Saved folders
+
+void GlimmoraDataSource::loadDirectories() {
+    const auto data = defaults_->dataForKey(kSavedDirectoriesKey);
+    if (!data) {
+        migrateLegacyDirectories();
+        return;
+    }
+
+    const auto& service = bookmarks::BookmarkService::shared();
+    std::vector<Directory> list;
+    const nlohmann::json stored = nlohmann::json::parse(*data, nullptr, /*allow_exceptions=*/false);
+    if (stored.is_array()) {
+        for (const auto& element : stored) {
+            auto decoded = OptionalContainer<Directory>::decode(
+                element, [&](const nlohmann::json& e) { return Directory::fromJson(e, service); });
+            if (decoded.base) {
+                list.push_back(std::move(*decoded.base));
+            } else if (isUnavailableFolder(element, service)) {
+                unavailableDirectories_.push_back(element);
+            }
+        }
+    }
+    directories_.send(list);
+
+    // Nothing is written while loading: a corrected index is stored with the next save.
+    const std::int64_t stored_index = defaults_->integerForKey(kSavedDirectoryIndexKey);
+    if (list.empty()) {
+        selectedDirectoryIndex_ = std::nullopt;
+        return;
+    }
+    const std::size_t index =
+        (stored_index < 0 || static_cast<std::uint64_t>(stored_index) >= list.size()) ? 0
+                                                                                     : static_cast<std::size_t>(stored_index);
+    selectedDirectoryIndex_ = index;
+    setSelectedDataSource(makeDataSource(list[index]));
+}
+
+void GlimmoraDataSource::migrateLegacyDirectories() {
+    std::vector<std::string> bookmarkList;
+    if (const auto array = defaults_->arrayForKey(kLegacyBookmarksKey)) {
+        for (const auto& value : *array) {
+            const std::string* bytes = value.asData();
+            if (!bytes) {
+                bookmarkList.clear();
+                break;
+            }
+            bookmarkList.push_back(*bytes);
+        }
+    }
+    std::vector<std::string> pathList;
+    if (const auto array = defaults_->arrayForKey(kLegacyPathsKey)) {
+        for (const auto& value : *array) {
+            const std::string* text = value.asText();
+            if (!text) {
+                pathList.clear();
+                break;
+            }
+            pathList.push_back(*text);
+        }
+    }
+    const auto selected = defaults_->stringForKey(kLegacySelectedKey);
+
+    const auto& service = bookmarks::BookmarkService::shared();
+    std::vector<Directory> list;
+    selectedDirectoryIndex_ = std::nullopt;
+    for (std::size_t i = 0; i < bookmarkList.size() && i < pathList.size(); ++i) {
+        const auto resolved = service.resolveBookmark(bookmarkList[i]);
+        if (!resolved) continue;
+        if (selected && *selected == pathList[i]) selectedDirectoryIndex_ = list.size();
+        service.startAccessing(*resolved);
+        list.push_back(Directory{percentEncodePath(*resolved), bookmarkList[i]});
+    }
+    directories_.send(list);
+
+    if (!selectedDirectoryIndex_ && !list.empty()) selectedDirectoryIndex_ = 0;
+    // The matched folder is watched just like a first one would be.
+    if (selectedDirectoryIndex_) setSelectedDataSource(makeDataSource(list[*selectedDirectoryIndex_]));
+    saveDirectories();
+}
+
+void GlimmoraDataSource::saveDirectories() {
+    const auto list = directories_.value();
+    nlohmann::json array = nlohmann::json::array();
+    for (const auto& directory : list) array.push_back(directory.toJson());
+    for (const auto& element : unavailableDirectories_) {
+        // One that came back and was added again is saved once, as the live entry.
+        const auto path = savedPathText(element);
+        if (path && directoryForURL(*path)) continue;
+        array.push_back(element);
+    }
+    try {
+        defaults_->setData(kSavedDirectoriesKey, json::dump(array));
+    } catch (...) {
+        // The previous list stays; the index is still written below.
+    }
+    if (selectedDirectoryIndex_) {
+        defaults_->setInteger(kSavedDirectoryIndexKey, static_cast<std::int64_t>(*selectedDirectoryIndex_));
+    } else {
+        defaults_->removeObject(kSavedDirectoryIndexKey);
+    }
+}
+
+std::optional<Directory> GlimmoraDataSource::directoryForURL(std::string_view pathText) const {
+    const std::string_view wanted = withoutTrailingSlash(pathText);
+    for (const auto& directory : directories_.value()) {
+        if (withoutTrailingSlash(directory.path) == wanted) return directory;
+    }
+    return std::nullopt;
+}
+
+std::optional<Directory> GlimmoraDataSource::directoryForAbsoluteString(std::string_view text) const {
+    for (const auto& directory : directories_.value()) {
+        if (directory.path == text) return directory;
+    }
+    return std::nullopt;
+}
+
+// MARK: - Operations
+
+std::optional<Directory> GlimmoraDataSource::addDirectory(std::string_view folderPath) {
+    if (folderPath.empty() || folderPath.front() != '/') return std::nullopt;
+    if (auto saved = directoryForURL(percentEncodePath(folderPath))) return saved;
+
+    auto directory = Directory::make(folderPath);
+    if (!directory) return std::nullopt;
+    // The same folder spelled differently ("a/./b", "a//b") is still the same folder.
+    if (auto saved = directoryForURL(directory->path)) return saved;
+
+    auto list = directories_.value();
+    list.push_back(*directory);
+    directories_.send(std::move(list));
+    saveDirectories();
+    return directory;
+}
+
+void GlimmoraDataSource::selectDirectory(const std::optional<Directory>& directory) {
+    if (directory) {
+        const auto list = directories_.value();
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (list[i] == *directory) {
+                selectedDirectoryIndex_ = i;
+                setSelectedDataSource(makeDataSource(*directory));
+                saveDirectories();
+                return;
+            }
+        }
+    }
+    selectedDirectoryIndex_ = std::nullopt;
+    setSelectedDataSource(nullptr);
+    saveDirectories();
+}
+
+void GlimmoraDataSource::removeDirectories(const std::set<std::size_t>& positions) {
+    const auto list = directories_.value();
+    std::optional<Directory> kept;
+    if (selectedDirectoryIndex_ && !positions.contains(*selectedDirectoryIndex_) &&
+        *selectedDirectoryIndex_ < list.size()) {
+        kept = list[*selectedDirectoryIndex_];
+    }
+    std::vector<Directory> remaining;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (!positions.contains(i)) remaining.push_back(list[i]);
+    }
+    if (!kept && !remaining.empty()) kept = remaining.front();
+    directories_.send(std::move(remaining));
+    selectDirectory(kept);
+}
+
+// MARK: - Watching the selected folder
+
+std::shared_ptr<DirectoryDataSource> GlimmoraDataSource::makeDataSource(const Directory& directory) const {
+    const bool fast = preferencesDataSource_->indexSpeed() == IndexSpeed::fast;
+    if (directoryOptions_) return DirectoryDataSource::create(directory, fast, *directoryOptions_);
+    return DirectoryDataSource::create(directory, fast);
+}
+
+void GlimmoraDataSource::setSelectedDataSource(std::shared_ptr<DirectoryDataSource> dataSource) {
+    stopSelectedDataSource();
+    selectedDataSource_ = std::move(dataSource);
+    bindSelectedDataSource();
+}
+
+void GlimmoraDataSource::stopSelectedDataSource() {
+    subscriber_.cancel();
+    subscriber_ = reactive::Cancellable();
+    // The old indexer must not move progress once another folder (or none) is shown.
+    progressHolder_.cancel();
+    progressHolder_ = reactive::Cancellable();
+    if (selectedDataSource_) selectedDataSource_->stop();
+}
+
+void GlimmoraDataSource::bindSelectedDataSource() {
+    screenshots_.send(std::nullopt);
+    if (!selectedDataSource_) {
+        // Nothing is indexing, so nothing may look as if it were.
+        progress_->send(Progress{1.0, true});
+        return;
+    }
+    selectedDataSource_->startWatching();
+    subscriber_ = selectedDataSource_->screenshots().sink(
+        [this](const ScreenshotList& list) { screenshots_.send(list); });
+    std::weak_ptr<reactive::Published<Progress>> progress = progress_;
+    progressHolder_ = selectedDataSource_->progress().sink([progress](const Progress& value) {
+        if (auto target = progress.lock()) target->send(value);
+    });
+}
+
+// MARK: - Folder panels
+
+std::shared_ptr<panels::FolderPanel> GlimmoraDataSource::makePanel() const {
+    if (folderPanels_) {
+        if (auto panel = folderPanels_()) return panel;
+    }
+    return panels::makeDefaultFolderPanel();
+}
+
+void GlimmoraDataSource::askForDirectory(std::function<void(std::optional<Directory>)> completion) {
+    if (savedPanel_) {
+        savedPanel_->bringToFront();
+        return;
+    }
+    savedPanel_ = makePanel();
+    panels::PanelOptions options;
+    options.prompt = kSelectPrompt;
+    options.message = kSelectMessage;
+    options.canCreateDirectories = false;
+    std::weak_ptr<GlimmoraDataSource> weak = weak_from_this();
+    // Holding the panel only through savedPanel_: dropping it here is allowed by the
+    // panel's contract.
+    savedPanel_->chooseFolder(options, [weak, completion = std::move(completion)](std::optional<std::string> path) {
+        auto self = weak.lock();
+        if (self) self->savedPanel_.reset();
+        std::optional<Directory> added;
+        if (path && self) added = self->addDirectory(*path);
+        if (completion) completion(std::move(added));
+    });
+}
+
+void GlimmoraDataSource::chooseFolder(panels::FolderPanel& panel, std::function<void(std::string folderPath)> completion) {
+    panels::PanelOptions options;
+    options.prompt = kChoosePrompt;
+    panel.chooseFolder(options, [completion = std::move(completion)](std::optional<std::string> path) {
+        if (!path) return;
+        dispatch::MainQueue::async([completion, path = std::move(*path)] { completion(path); });
+    });
+}
+
+void GlimmoraDataSource::chooseScreenshotLocation(std::function<void()> completion) {
+    auto panel = makePanel();
+    std::weak_ptr<GlimmoraDataSource> weak = weak_from_this();
+    chooseFolder(*panel, [weak, completion = std::move(completion)](std::string folderPath) {
+        if (auto self = weak.lock()) self->setSystemScreenshotLocation(folderPath);
+        if (completion) completion();
+    });
+}
+
+// MARK: - The screenshot tool's settings
+
+void GlimmoraDataSource::setSystemScreenshotLocation(const std::string& path) {
+    // Desktop screenshot tools read their folder when they take a shot; there is no
+    // running server to restart for the new place to take effect.
+    screenshotToolSettings_->setValue(screencapture::kLocationKey, defaults::Value::text(path));
+}
+
+std::string GlimmoraDataSource::systemScreenshotLocation() {
+    const auto value = screencapture::ScreenshotToolSettings::shared()->value(screencapture::kLocationKey);
+    if (value) {
+        if (const std::string* text = value->asText()) return *text;
+    }
+    return screencapture::defaultScreenshotFolder();
+}
+
+bool GlimmoraDataSource::systemShowsThumbnail() {
+    const auto value = screencapture::ScreenshotToolSettings::shared()->value(screencapture::kShowThumbnailKey);
+    if (value) {
+        if (const auto flag = value->asBool()) return *flag;
+    }
+    return true;
+}
+
+}  // namespace glimmora
