@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <optional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -55,6 +58,21 @@ Args readRecords(const fs::path& fifo) {
         }
     }
     return records;
+}
+
+// The processes this one has started and not yet reaped (a zombie stays listed until it is),
+// or nothing when the kernel does not offer the list.
+std::optional<std::vector<std::string>> unreapedChildren() {
+    std::vector<std::string> children;
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator("/proc/self/task", ec)) {
+        std::ifstream in(task.path() / "children");
+        if (!in) return std::nullopt;
+        std::string pid;
+        while (in >> pid) children.push_back(pid);
+    }
+    if (ec) return std::nullopt;
+    return children;
 }
 
 class ServiceLauncherTest : public ::testing::Test {
@@ -109,6 +127,18 @@ TEST_F(ServiceLauncherTest, ATextServiceGetsTheTextAsOneArgument) {
     const std::string text = "Try it - 50% off: https://example.org/r?a=1&b=$2 `id`";
     ASSERT_TRUE(service.perform(text));
     EXPECT_EQ(readRecords(fifo_), (Args{"stdin:null", "session:own", text}));
+}
+
+TEST_F(ServiceLauncherTest, AFinishedServiceIsReaped) {
+    ASSERT_TRUE(ServiceLauncher::launch(Args{GLIMMORA_ARGV_RECORDER, fifo_.string(), "x"}));
+    EXPECT_EQ(readRecords(fifo_).size(), 3u);
+    if (!unreapedChildren()) GTEST_SKIP() << "no /proc/self/task/*/children";
+    // The reaper runs on its own thread, which the test cannot join; wait for the outcome,
+    // bounded only so that a failure does not hang.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!unreapedChildren()->empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(unreapedChildren(), std::vector<std::string>{});
 }
 
 TEST_F(ServiceLauncherTest, ReportsWhatCannotStart) {
