@@ -26,9 +26,9 @@ struct PreprocessOptions {
     // least darkMinimumCells cells wide and high (smaller dark shapes are bold letters or
     // icons, not a dark ground).
     int darkCellSize = 16;
-    int darkMinimumCells = 3;
+    int darkMinimumCells = 2;
     // Stretches faint text (grey footnotes, disabled labels) to full contrast first.
-    bool normalizeContrast = false;
+    bool normalizeContrast = true;
 };
 
 // Everything that decides how one file is recognised. The defaults are the tuned ones.
