@@ -487,6 +487,11 @@ TEST_F(GlimmoraDataSourceTest, ASavedFolderThatIsAwayIsKeptAndComesBack) {
     EXPECT_EQ(list[1], awayElement);
 
     fs::rename(dir.path() / "elsewhere", away);  // plugged in again
+    // Added again before the next launch: saved once, as the live entry.
+    model->addDirectory(away.string());
+    list = storedList();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[1]["path"], pathText(away));
     launch();
     EXPECT_EQ(savedPaths(), (std::vector<std::string>{pathText(c), pathText(away)}));
     model->selectDirectory(model->directories().value()[1]);

@@ -25,7 +25,8 @@ void QtFolderPanel::chooseFolder(const PanelOptions& options, Done done) {
     if (options.canCreateDirectories) dialog->setOption(QFileDialog::ReadOnly, !*options.canCreateDirectories);
     if (!options.prompt.empty()) dialog->setLabelText(QFileDialog::Accept, QString::fromStdString(options.prompt));
     if (!options.message.empty()) dialog->setWindowTitle(QString::fromStdString(options.message));
-    dialog->setWindowModality(Qt::NonModal);
+    // Modeless, like the panel it stands for: the rest of the application stays usable.
+    dialog->setModal(false);
 
     // finished fires once for accept and reject alike; the answer is handed on after the
     // dialog's own signal handling is over, so done may do anything, this panel's end too.
@@ -42,7 +43,7 @@ void QtFolderPanel::chooseFolder(const PanelOptions& options, Done done) {
         dispatch::MainQueue::async([answer = std::move(answer), path = std::move(path)] { answer(path); });
     });
     last_ = dialog;
-    dialog->open();
+    dialog->show();
 }
 
 void QtFolderPanel::bringToFront() {

@@ -9,7 +9,7 @@ class QWidget;
 
 namespace glimmora::panels {
 
-// A folder panel over a window-modal-free QFileDialog in folder mode: it never blocks the
+// A folder panel over a modeless QFileDialog in folder mode: it never blocks the
 // caller, and every request opens a dialog of its own, so several can be open at once.
 class QtFolderPanel final : public FolderPanel {
 public:
