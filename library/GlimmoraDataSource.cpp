@@ -100,14 +100,14 @@ void GlimmoraDataSource::loadDirectories() {
     directories_.send(list);
 
     // Nothing is written while loading: a corrected index is stored with the next save.
-    const std::int64_t stored_index = defaults_->integerForKey(kSavedDirectoryIndexKey);
+    const std::int64_t storedIndex = defaults_->integerForKey(kSavedDirectoryIndexKey);
     if (list.empty()) {
         selectedDirectoryIndex_ = std::nullopt;
         return;
     }
     const std::size_t index =
-        (stored_index < 0 || static_cast<std::uint64_t>(stored_index) >= list.size()) ? 0
-                                                                                     : static_cast<std::size_t>(stored_index);
+        (storedIndex < 0 || static_cast<std::uint64_t>(storedIndex) >= list.size()) ? 0
+                                                                                     : static_cast<std::size_t>(storedIndex);
     selectedDirectoryIndex_ = index;
     setSelectedDataSource(makeDataSource(list[index]));
 }
