@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "platform/qt/X11TaskbarHint.h"
+
 namespace glimmora::qt {
 
 namespace {
@@ -80,6 +82,10 @@ bool QtDockPolicy::eventFilter(QObject* watched, QEvent* event) {
         auto* widget = static_cast<QWidget*>(watched);
         if (isManaged(*widget)) {
             apply(*widget, true);
+            // Tool windows are enough for most taskbars; the explicit hint is for the rest.
+            if (QWindow* handle = widget->windowHandle()) {
+                setSkipTaskbarHint(*handle, !showsInTaskbar_);
+            }
         }
     }
     return QObject::eventFilter(watched, event);

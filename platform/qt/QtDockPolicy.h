@@ -3,7 +3,9 @@
 //
 // Out of the taskbar, our ordinary top-level windows become Qt::Tool windows, which the
 // window system shows without a taskbar entry (on X11 they are utility windows, transient
-// for the application, so taskbars and pagers skip them). Windows shown later follow the
+// for the application, and carry _NET_WM_STATE_SKIP_TASKBAR and _NET_WM_STATE_SKIP_PAGER,
+// so taskbars and pagers skip them). A window that changes kind while on screen is shown
+// again in the same place. Windows shown later follow the
 // policy in force: it is applied before they reach the screen. Dialogs, menus and other
 // windows that are not ordinary top-level windows are left alone.
 #include <QObject>
