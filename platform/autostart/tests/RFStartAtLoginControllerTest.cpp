@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -9,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/autostart/AutostartEntry.h"
 #include "testsupport/TestSupport.h"
 
 namespace glimmora::autostart {
@@ -120,6 +122,36 @@ TEST(RFStartAtLoginControllerSharedTest, SharedInstanceIsOneObjectAcrossThreads)
     for (auto* controller : seen) {
         EXPECT_EQ(controller, seen.front());
     }
+}
+
+TEST(RFStartAtLoginControllerSharedTest, SharedInstanceUsesTheUsersConfigFolderAndStore) {
+    testsupport::TempDir temp;
+    const char* previous = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = previous != nullptr ? previous : "";
+    ::setenv("XDG_CONFIG_HOME", temp.path().c_str(), 1);
+    auto store = UserDefaults::inMemory();
+    UserDefaults::setStandard(store);
+
+    auto& shared = RFStartAtLoginController::sharedInstance();
+    shared.enableStartAtLogin();
+    const fs::path entry = temp.path() / "autostart" / "glimmora.desktop";
+    const std::string text = readFile(entry);
+    const bool enabled = shared.hasStartAtLogin();
+    shared.disableStartAtLogin();
+    const bool entryLeft = fs::exists(entry);
+
+    UserDefaults::setStandard(nullptr);
+    if (previous != nullptr) {
+        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_CONFIG_HOME");
+    }
+
+    EXPECT_TRUE(enabled);
+    EXPECT_NE(text.find("\nExec=" + quoteExecArgument(currentExecutable().string()) + "\n"), std::string::npos) << text;
+    EXPECT_FALSE(entryLeft);
+    EXPECT_FALSE(store->boolForKey("LaunchAtLoginKey"));
+    EXPECT_TRUE(store->objectForKey("LaunchAtLoginKey").has_value());
 }
 
 }  // namespace
