@@ -1,0 +1,187 @@
+#include "shell/app/SearchBindings.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <mutex>
+#include <optional>
+
+#include "platform/reactive/Published.h"
+#include "platform/reactive/VirtualTimeScheduler.h"
+#include "shell/app/tests/ModelFixture.h"
+
+namespace glimmora {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Search {
+    std::string folder;
+    std::string text;
+    bool operator==(const Search&) const = default;
+};
+
+class SearchBindingsTest : public testing::ModelFixture {
+protected:
+    void bind() {
+        SearchBindings::Options options;
+        options.debounceScheduler = &clock;
+        options.searcher = [this](DirectoryDataSource& folder, const std::string& text) {
+            std::vector<NewScreenShot> found;
+            if (auto list = folder.screenshots().value()) {
+                std::copy_if(list->begin(), list->end(), std::back_inserter(found), [&](const NewScreenShot& s) {
+                    return s.fileName().find(text) != std::string::npos;
+                });
+            }
+            std::lock_guard lock(mutex);
+            searches.push_back({folder.directoryPath(), text});
+            return found;
+        };
+        SearchBindings::Outputs outputs;
+        outputs.grid = [this](const std::vector<NewScreenShot>& items, long long columns) {
+            grid = items;
+            gridColumns = columns;
+            ++gridUpdates;
+        };
+        outputs.status = [this](const SearchWindowStatus& s) { status = s; };
+        bindings = std::make_unique<SearchBindings>(helper->sharedDataSource(), text.publisher(), outputs, options);
+    }
+    void TearDown() override {
+        bindings.reset();
+        ModelFixture::TearDown();
+    }
+
+    // Types text and lets the quiet period pass.
+    void typeAndWait(const std::string& typed) {
+        text.send(typed);
+        clock.advance(300ms);
+    }
+    std::vector<Search> searched() {
+        std::lock_guard lock(mutex);
+        return searches;
+    }
+    bool waitForSearches(std::size_t count) {
+        return waitUntil([&] { return searched().size() >= count; });
+    }
+    bool waitForGrid(const std::vector<std::string>& names) {
+        return waitUntil([&] {
+            if (!grid) return false;
+            std::vector<std::string> shown;
+            for (const auto& s : *grid) shown.push_back(s.fileName());
+            return shown == names;
+        });
+    }
+    std::string pathOf(const std::filesystem::path& folder) {
+        return model().selectedDataSource() ? model().selectedDataSource()->directoryPath() : folder.string();
+    }
+
+    reactive::VirtualTimeScheduler clock;
+    reactive::Published<std::string> text{""};
+    std::mutex mutex;
+    std::vector<Search> searches;
+    std::optional<std::vector<NewScreenShot>> grid;
+    long long gridColumns = 0;
+    int gridUpdates = 0;
+    std::optional<SearchWindowStatus> status;
+    std::unique_ptr<SearchBindings> bindings;
+};
+
+TEST_F(SearchBindingsTest, TrimmedRepeatsAreDroppedAndABurstIsSearchedOnce) {
+    launch();
+    select(makeFolder("shots"));
+    const std::string folder = pathOf({});
+    bind();
+
+    text.send("c");
+    text.send("ca");
+    text.send("cat");
+    text.send("cat ");
+    clock.advance(299ms);
+    clock.advance(1ms);
+    ASSERT_TRUE(waitForSearches(1));
+
+    typeAndWait("cat  \n");  // the same text once trimmed: no search
+    typeAndWait("a");
+    text.send("ab");
+    text.send("a");  // back to the last text within the quiet period: searched again
+    clock.advance(300ms);
+    typeAndWait("   ");  // nothing to search
+    typeAndWait("dog");
+    ASSERT_TRUE(waitForSearches(4));
+    EXPECT_EQ(searched(), (std::vector<Search>{{folder, "cat"}, {folder, "a"}, {folder, "a"}, {folder, "dog"}}));
+}
+
+TEST_F(SearchBindingsTest, TheGridShowsTheFolderUntilASearchAndAgainWhenTheFieldIsCleared) {
+    launch();
+    select(makeFolder("shots", {"cat.png", "dog.png"}));
+    ASSERT_TRUE(waitUntil([&] { return model().screenshots().value().has_value(); }));
+    bind();
+    mainLoop.drain();
+    EXPECT_EQ(gridUpdates, 0) << "nothing is shown before the first quiet period";
+
+    clock.advance(300ms);
+    ASSERT_TRUE(waitForGrid({"cat.png", "dog.png"}) || waitForGrid({"dog.png", "cat.png"}));
+    EXPECT_EQ(gridColumns, 3);
+
+    typeAndWait("dog");
+    ASSERT_TRUE(waitForGrid({"dog.png"}));
+    typeAndWait("zebra");
+    ASSERT_TRUE(waitForGrid({}));
+    ASSERT_TRUE(waitUntil([&] { return status && status->message; }));
+    EXPECT_EQ(*status->message, "Sorry, we found no images that match that search");
+
+    typeAndWait(" ");
+    ASSERT_TRUE(waitUntil([&] { return grid && grid->size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return status && !status->message; }));
+    EXPECT_EQ(status->placeholder, "Searching in shots");
+
+    model().preferencesDataSource().numberOfColumns.send(5);
+    ASSERT_TRUE(waitUntil([&] { return gridColumns == 5; }));
+}
+
+TEST_F(SearchBindingsTest, WithoutFoldersTheMessageAsksForOne) {
+    launch();
+    bind();
+    typeAndWait("cat");
+    ASSERT_TRUE(waitUntil([&] { return status.has_value() && grid.has_value(); }));
+    EXPECT_EQ(status->message, "Drag and drop a folder here to get started");
+    EXPECT_EQ(status->placeholder, "Glimmora search");
+    EXPECT_TRUE(grid->empty());
+    EXPECT_TRUE(searched().empty()) << "no folder is selected, so nothing is searched";
+}
+
+TEST_F(SearchBindingsTest, SelectingAnotherFolderSearchesItWithTheSameText) {
+    launch();
+    const auto first = makeFolder("first", {"cat-one.png"});
+    const auto second = makeFolder("second", {"cat-two.png", "dog.png"});
+    select(first);
+    const std::string firstPath = pathOf(first);
+    ASSERT_TRUE(waitUntil([&] {
+        return model().screenshots().value().has_value() && model().progress().value().isFinished;
+    }));
+    bind();
+    typeAndWait("cat");
+    ASSERT_TRUE(waitForGrid({"cat-one.png"}));
+
+    select(second);
+    const std::string secondPath = pathOf(second);
+    ASSERT_TRUE(waitForGrid({"cat-two.png"}));
+    const auto all = searched();
+    ASSERT_GE(all.size(), 2u);
+    EXPECT_EQ(all.front(), (Search{firstPath, "cat"}));
+    EXPECT_EQ(all.back(), (Search{secondPath, "cat"}));
+    EXPECT_TRUE(std::all_of(all.begin(), all.end(), [](const Search& s) { return s.text == "cat"; }));
+}
+
+TEST_F(SearchBindingsTest, GoneBindingsDeliverNothing) {
+    launch();
+    select(makeFolder("shots", {"cat.png"}));
+    bind();
+    typeAndWait("cat");
+    bindings.reset();
+    mainLoop.runFor(50ms);
+    EXPECT_FALSE(grid.has_value());
+}
+
+}  // namespace
+}  // namespace glimmora
