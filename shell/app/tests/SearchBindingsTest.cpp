@@ -114,7 +114,9 @@ TEST_F(SearchBindingsTest, TrimmedRepeatsAreDroppedAndABurstIsSearchedOnce) {
 TEST_F(SearchBindingsTest, TheGridShowsTheFolderUntilASearchAndAgainWhenTheFieldIsCleared) {
     launch();
     select(makeFolder("shots", {"cat.png", "dog.png"}));
-    ASSERT_TRUE(waitUntil([&] { return model().screenshots().value().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return model().screenshots().value().has_value() && model().progress().value().isFinished;
+    }));
     bind();
     mainLoop.drain();
     EXPECT_EQ(gridUpdates, 0) << "nothing is shown before the first quiet period";
@@ -132,7 +134,7 @@ TEST_F(SearchBindingsTest, TheGridShowsTheFolderUntilASearchAndAgainWhenTheField
 
     typeAndWait(" ");
     ASSERT_TRUE(waitUntil([&] { return grid && grid->size() == 2; }));
-    ASSERT_TRUE(waitUntil([&] { return status && !status->message; }));
+    ASSERT_TRUE(waitUntil([&] { return status && !status->message && status->isFinished; }));
     EXPECT_EQ(status->placeholder, "Searching in shots");
 
     model().preferencesDataSource().numberOfColumns.send(5);
