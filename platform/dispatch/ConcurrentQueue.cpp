@@ -13,6 +13,21 @@ namespace glimmora::dispatch {
 
 namespace {
 
+// Barriers and the reads behind them are short (the index files one item's words), and a
+// thread woken through a condition variable takes tens of microseconds to run again. So a
+// waiter first gives way a bounded number of times, rechecking, before it sleeps.
+constexpr int kSpinsBeforeSleeping = 2000;
+
+template <typename Predicate>
+void spinThenWait(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Predicate ready) {
+    for (int i = 0; i < kSpinsBeforeSleeping && !ready(); ++i) {
+        lock.unlock();
+        std::this_thread::yield();
+        lock.lock();
+    }
+    cv.wait(lock, ready);
+}
+
 // A caller of sync or syncBarrier waiting until everything before it allows it to start.
 struct Turn {
     bool granted = false;
@@ -88,7 +103,8 @@ struct ConcurrentQueue::State {
         QueueContext context(s.get());
         std::unique_lock lock(s->mutex);
         for (;;) {
-            s->workerWake.wait(lock, [&] { return s->hasJob || (s->stopping && s->waiting.empty() && !s->barrierRunning); });
+            spinThenWait(lock, s->workerWake,
+                         [&] { return s->hasJob || (s->stopping && s->waiting.empty() && !s->barrierRunning); });
             if (!s->hasJob) {
                 return;
             }
@@ -161,7 +177,7 @@ void ConcurrentQueue::sync(const Block& read) {
         } else {
             Turn turn;
             state->waiting.push_back(Entry{false, &turn, {}});
-            turn.granted_cv.wait(lock, [&] { return turn.granted; });
+            spinThenWait(lock, turn.granted_cv, [&] { return turn.granted; });
         }
     }
     OnExit done{[&state] {
@@ -194,7 +210,7 @@ void ConcurrentQueue::syncBarrier(const Block& change) {
         } else {
             Turn turn;
             state->waiting.push_back(Entry{true, &turn, {}});
-            turn.granted_cv.wait(lock, [&] { return turn.granted; });
+            spinThenWait(lock, turn.granted_cv, [&] { return turn.granted; });
         }
     }
     OnExit done{[&state] {

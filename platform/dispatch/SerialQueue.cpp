@@ -175,6 +175,18 @@ void SerialQueue::sync(const Block& block) {
             {
                 std::lock_guard lock(s.mutex);
                 s.busy = false;
+                // A synchronous caller next in line gets its turn from us directly: going
+                // through the worker would cost two thread wake-ups for every contended
+                // sync, which is what the indexer's pool and progress queues see.
+                s.promoteDue();
+                if (!s.ready.empty() && s.ready.front().turn != nullptr) {
+                    SyncTurn* next = s.ready.front().turn;
+                    s.ready.pop_front();
+                    s.busy = true;
+                    next->granted = true;
+                    next->granted_cv.notify_one();
+                    return;
+                }
             }
             s.wake.notify_one();
             s.idle.notify_all();
