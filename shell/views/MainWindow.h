@@ -1,0 +1,61 @@
+#pragma once
+#include <functional>
+#include <optional>
+
+#include <QString>
+#include <QWidget>
+
+class QKeyEvent;
+
+namespace glimmora {
+
+// The search window: a frameless top-level window that sees key presses before the focused
+// widget and routes a few of them to its controller:
+//   Space                 -> showQuickLook; consumed when it returns true, otherwise the
+//                            focused widget gets it (keyPressed never sees a space)
+//   Ctrl+comma            -> openPreferences; always consumed
+//   Escape                -> closeWindow; consumed when it returns true, otherwise
+//                            cancelOperation runs (and the key is consumed)
+//   printable text typed
+//   without Ctrl or Alt   -> keyPressed(text); consumed when it returns true
+// Everything else goes its normal way. Callbacks are absent until the controller sets them.
+class MainWindow final : public QWidget {
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    std::function<bool()> showQuickLook;
+    std::function<bool(const QString& characters)> keyPressed;
+    std::function<void()> openPreferences;
+    std::function<bool()> closeWindow;
+    // Escape that closeWindow did not take (the window's standard cancel).
+    std::function<void()> cancelOperation;
+    // The window stopped being the active window.
+    std::function<void()> didResignMain;
+
+    // The routing above for one key press; true when it was consumed.
+    bool routeKeyPress(const QKeyEvent& event);
+
+    // Whether a translucent background was set up (only where a compositor runs).
+    bool isTranslucent() const { return translucent_; }
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    bool translucent_ = false;
+};
+
+// The text a key press types into a search, or absent: printable text only, with neither
+// Ctrl nor Alt held (Shift is fine), so shortcuts and editing keys never start a search.
+std::optional<QString> typedSearchText(const QKeyEvent& event);
+
+// Whether a compositing manager runs on the default screen (X11: an owner of the
+// _NET_WM_CM_S<n> selection). False where that cannot be told.
+bool compositingManagerRunning();
+
+}  // namespace glimmora
