@@ -11,10 +11,12 @@
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
+#if GLIMMORA_HAVE_XCB_XKB
 // The XKB header names a member "explicit".
 #define explicit explicit_
 #include <xcb/xkb.h>
 #undef explicit
+#endif
 
 #include "platform/shortcut/StoredShortcut.h"
 #include "platform/shortcut/X11Keys.h"
@@ -130,6 +132,7 @@ void X11ShortcutBinder::scheduleRegrab() {
 }
 
 void X11ShortcutBinder::enableDetectableAutoRepeat() {
+#if GLIMMORA_HAVE_XCB_XKB
     const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(connection_, &xcb_xkb_id);
     if (!xkb || !xkb->present) return;
     xkbFirstEvent_ = xkb->first_event;
@@ -140,6 +143,7 @@ void X11ShortcutBinder::enableDetectableAutoRepeat() {
     XcbReply<xcb_xkb_per_client_flags_reply_t> flags(xcb_xkb_per_client_flags_reply(
         connection_, xcb_xkb_per_client_flags(connection_, XCB_XKB_ID_USE_CORE_KBD, flag, flag, 0, 0, 0), nullptr));
     detectableAutoRepeat_ = flags && (flags->value & flag);
+#endif
 }
 
 std::uint16_t X11ShortcutBinder::numLockMask() const {
@@ -256,12 +260,14 @@ bool X11ShortcutBinder::handleEvent(const void* xcbEvent) {
         if (mapping->request != XCB_MAPPING_POINTER) scheduleRegrab();
         return false;
     }
+#if GLIMMORA_HAVE_XCB_XKB
     if (xkbFirstEvent_ != 0 && type == xkbFirstEvent_) {
         // The second byte of every XKB event names its kind.
         const std::uint8_t xkbType = reinterpret_cast<const std::uint8_t*>(event)[1];
         if (xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY || xkbType == XCB_XKB_MAP_NOTIFY) scheduleRegrab();
         return false;
     }
+#endif
     return false;
 }
 
