@@ -1,0 +1,272 @@
+#include "shell/app/AppDelegate.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/autostart/RFStartAtLoginController.h"
+#include "platform/shortcut/FakeShortcutBinder.h"
+#include "platform/shortcut/ShortcutDefaults.h"
+#include "shell/app/tests/ModelFixture.h"
+#include "shell/app/tests/TestApplication.h"
+
+namespace glimmora {
+namespace {
+
+struct Log {
+    std::vector<std::string> entries;
+    void add(std::string entry) { entries.push_back(std::move(entry)); }
+};
+
+class FakeWindow : public AppWindow {
+public:
+    FakeWindow(Log& log, std::string name) : log_(log), name_(std::move(name)) {}
+    bool isVisible() const override { return visible; }
+    void showWindow() override {
+        visible = true;
+        log_.add("show " + name_);
+    }
+    bool visible = false;
+
+protected:
+    Log& log_;
+    std::string name_;
+};
+
+class FakeSearchWindow : public SearchWindow {
+public:
+    explicit FakeSearchWindow(Log& log) : log_(log) {}
+    bool isVisible() const override { return visible; }
+    void showWindow() override {
+        visible = true;
+        log_.add("show search");
+    }
+    void hideWindow() override {
+        visible = false;
+        log_.add("hide search");
+    }
+    void setDidTapPreferences(std::function<void()> block) override { didTapPreferences = std::move(block); }
+    void setOpenHelpBlock(std::function<void()> block) override { openHelp = std::move(block); }
+    bool visible = false;
+    std::function<void()> didTapPreferences;
+    std::function<void()> openHelp;
+
+private:
+    Log& log_;
+};
+
+class FakeStatusItem : public StatusItem {
+public:
+    explicit FakeStatusItem(Log& log) : log_(log) {}
+    void setOpenWindow(std::function<void()> block) override { openWindow = std::move(block); }
+    void setCloseWindow(std::function<void()> block) override { closeWindow = std::move(block); }
+    void remove() override { log_.add("remove status item"); }
+    std::function<void()> openWindow;
+    std::function<void()> closeWindow;
+
+private:
+    Log& log_;
+};
+
+class AppDelegateTest : public testing::ModelFixture {
+protected:
+    void SetUp() override {
+        ModelFixture::SetUp();
+        testing::testApplication();
+    }
+    void TearDown() override {
+        delegate.reset();
+        ModelFixture::TearDown();
+    }
+
+    AppDelegate& makeDelegate() {
+        AppDelegate::Services s;
+        s.defaults = store;
+        s.startReporting = [this] { log.add("start reporting"); };
+        s.makeShortcutBinder = [this](std::shared_ptr<defaults::UserDefaults>, std::string key,
+                                      std::function<void()> action) {
+            log.add("bind " + key);
+            auto b = std::make_unique<shortcut::FakeShortcutBinder>(std::move(action));
+            binder = b.get();
+            return b;
+        };
+        s.makeDataSourceHelper = [this] {
+            log.add("model");
+            return std::make_unique<GlimmoraDataSourceHelper>(collaborators());
+        };
+        s.makeSearchWindow = [this](GlimmoraDataSourceHelper&) {
+            log.add("search window");
+            auto w = std::make_unique<FakeSearchWindow>(log);
+            search = w.get();
+            return w;
+        };
+        s.makeStatusItem = [this](GlimmoraDataSourceHelper&) {
+            log.add("status item");
+            auto item = std::make_unique<FakeStatusItem>(log);
+            status = item.get();
+            return item;
+        };
+        s.makePreferencesWindow = [this](GlimmoraDataSourceHelper&) {
+            ++preferencesMade;
+            auto w = std::make_unique<FakeWindow>(log, "preferences");
+            preferences = w.get();
+            return w;
+        };
+        if (firstLaunch) {
+            s.showWalkthroughIfNecessary = [this](GlimmoraDataSourceHelper&) -> std::unique_ptr<AppWindow> {
+                auto w = std::make_unique<FakeWindow>(log, "walkthrough");
+                w->showWindow();
+                walkthrough = w.get();
+                return w;
+            };
+        }
+        s.activateApplication = [this] { log.add("activate"); };
+        s.statusItemWindowFrame = [this] { return statusFrame; };
+        s.pointerLocation = [this] { return pointer; };
+        s.startAtLogin = &login;
+        delegate = std::make_unique<AppDelegate>(std::move(s));
+        return *delegate;
+    }
+    std::vector<std::string> eventNames() const {
+        std::vector<std::string> names;
+        for (const auto& e : reporter->events()) names.push_back(e.name);
+        return names;
+    }
+
+    Log log;
+    testsupport::TempDir config;
+    autostart::RFStartAtLoginController login{store, config.path(), "/usr/bin/glimmora"};
+    bool firstLaunch = false;
+    std::optional<QRect> statusFrame;
+    QPoint pointer;
+    shortcut::FakeShortcutBinder* binder = nullptr;
+    FakeSearchWindow* search = nullptr;
+    FakeStatusItem* status = nullptr;
+    FakeWindow* preferences = nullptr;
+    FakeWindow* walkthrough = nullptr;
+    int preferencesMade = 0;
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+TEST_F(AppDelegateTest, LaunchRunsInOrderAndShowsTheSearchWindowWithoutActivating) {
+    makeDelegate().applicationDidFinishLaunching();
+    EXPECT_EQ(log.entries, (std::vector<std::string>{"start reporting", "bind GlimmoraWindowShortcut", "model",
+                                                     "search window", "status item", "show search"}));
+    EXPECT_TRUE(store->boolForKey("NSApplicationCrashOnExceptions"));
+    const auto stored = store->storedKeys();
+    EXPECT_EQ(std::find(stored.begin(), stored.end(), "NSApplicationCrashOnExceptions"), stored.end())
+        << "registered, never stored";
+    EXPECT_EQ(shortcut::storedShortcutText(*store), "Ctrl+Alt+S");
+    EXPECT_FALSE(store->objectForKey("dontShowStartAtLoginPrompt"));
+}
+
+TEST_F(AppDelegateTest, AFirstLaunchShowsTheWalkthroughAndItsEndTheSearchWindow) {
+    firstLaunch = true;
+    makeDelegate().applicationDidFinishLaunching();
+    EXPECT_FALSE(search->visible);
+    EXPECT_TRUE(walkthrough->visible);
+    log.entries.clear();
+    delegate->ftueDidFinish();
+    EXPECT_EQ(log.entries, (std::vector<std::string>{"show search", "activate"}));
+    log.entries.clear();
+    delegate->ftueDidFinish();  // already open: nothing
+    EXPECT_TRUE(log.entries.empty());
+}
+
+TEST_F(AppDelegateTest, TheShortcutTogglesTheWindowAndRecordsAfterwards) {
+    makeDelegate().applicationDidFinishLaunching();
+    log.entries.clear();
+    binder->press();
+    binder->press();
+    EXPECT_EQ(log.entries, (std::vector<std::string>{"hide search", "show search", "activate"}));
+    EXPECT_EQ(eventNames(), (std::vector<std::string>{"keyboard_shortcut_close", "keyboard_shortcut_open"}));
+}
+
+TEST_F(AppDelegateTest, TheStatusItemClickOpensOnlyInsideItsWindow) {
+    makeDelegate().applicationDidFinishLaunching();
+    search->hideWindow();
+    struct Case {
+        const char* name;
+        std::optional<QRect> frame;
+        QPoint pointer;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"inside", QRect(100, 0, 24, 24), {110, 10}, true},
+        {"top edge", QRect(100, 0, 24, 24), {110, 0}, true},
+        {"bottom edge", QRect(100, 0, 24, 24), {110, 24}, false},
+        {"left edge", QRect(100, 0, 24, 24), {100, 10}, false},
+        {"right edge", QRect(100, 0, 24, 24), {124, 10}, false},
+        {"elsewhere", QRect(100, 0, 24, 24), {500, 500}, false},
+        {"no status window", std::nullopt, {110, 10}, false},
+    };
+    for (const Case& c : cases) {
+        search->visible = false;
+        statusFrame = c.frame;
+        pointer = c.pointer;
+        const auto before = reporter->events().size();
+        delegate->showPopup();
+        EXPECT_EQ(search->visible, c.opens) << c.name;
+        EXPECT_EQ(reporter->events().size(), before + (c.opens ? 1 : 0)) << c.name;
+    }
+    search->visible = true;
+    delegate->showPopup();  // visible: closes, wherever the pointer is
+    EXPECT_FALSE(search->visible);
+    EXPECT_EQ(reporter->events().back().name, "status_bar_click_close");
+    EXPECT_EQ(reporter->events(std::string_view("status_bar_click_open")).size(), 2u);
+}
+
+TEST_F(AppDelegateTest, StatusItemBlocksAndReopenAndTermination) {
+    makeDelegate().applicationDidFinishLaunching();
+    log.entries.clear();
+    status->openWindow();  // visible: nothing
+    status->closeWindow();
+    status->closeWindow();  // hidden: nothing
+    status->openWindow();
+    EXPECT_EQ(log.entries, (std::vector<std::string>{"hide search", "show search", "activate"}));
+    search->hideWindow();
+    log.entries.clear();
+    EXPECT_TRUE(delegate->applicationShouldHandleReopen());
+    delegate->applicationWillTerminate();
+    EXPECT_EQ(log.entries, (std::vector<std::string>{"show search", "activate", "remove status item"}));
+}
+
+TEST_F(AppDelegateTest, PreferencesAreBroughtForwardWhileOpenAndRebuiltAfterwards) {
+    makeDelegate().applicationDidFinishLaunching();
+    search->didTapPreferences();
+    search->didTapPreferences();
+    EXPECT_EQ(preferencesMade, 1);
+    preferences->visible = false;
+    search->didTapPreferences();
+    EXPECT_EQ(preferencesMade, 2);
+    EXPECT_TRUE(delegate->preferencesWindowController()->isVisible());
+    search->openHelp();  // no walkthrough yet on this system: nothing
+}
+
+TEST_F(AppDelegateTest, LoginStartAndClearingTheDefaults) {
+    login.enableStartAtLogin();
+    ASSERT_TRUE(login.hasStartAtLogin());
+    makeDelegate().applicationDidFinishLaunching();
+    EXPECT_TRUE(store->boolForKey("dontShowStartAtLoginPrompt"));
+
+    store->setString(std::string(shortcut::kWindowShortcutKey), "Ctrl+Alt+K");
+    delegate->clearAllData();
+    EXPECT_TRUE(store->storedKeys().empty());
+    EXPECT_EQ(shortcut::storedShortcutText(*store), "Ctrl+Alt+S");
+
+    delegate->dontStartAtLogin(false);
+    EXPECT_FALSE(store->objectForKey("dontShowStartAtLoginPrompt"));
+    delegate->dontStartAtLogin(true);
+    EXPECT_TRUE(store->boolForKey("dontShowStartAtLoginPrompt"));
+}
+
+TEST_F(AppDelegateTest, BlocksGivenAwayDoNothingOnceTheDelegateIsGone) {
+    makeDelegate().applicationDidFinishLaunching();
+    auto toggle = search->didTapPreferences;
+    auto open = status->openWindow;
+    delegate.reset();
+    toggle();
+    open();
+    SUCCEED();
+}
+
+}  // namespace
+}  // namespace glimmora
