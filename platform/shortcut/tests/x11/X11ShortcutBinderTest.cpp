@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <xcb/xcb.h>
@@ -76,6 +77,34 @@ public:
     }
     void key(std::uint8_t type, std::uint32_t keysym) {
         xcb_test_fake_input(connection_, type, keycode(keysym), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    }
+    void keyByCode(std::uint8_t type, std::uint8_t code) {
+        xcb_test_fake_input(connection_, type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    }
+    // A keycode that produces nothing in the current keymap (0 if there is none), and
+    // the number of keysyms a keycode has.
+    std::pair<std::uint8_t, std::uint8_t> unusedKeycode() {
+        const xcb_setup_t* setup = xcb_get_setup(connection_);
+        const int count = setup->max_keycode - setup->min_keycode + 1;
+        std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&std::free)> mapping(
+            xcb_get_keyboard_mapping_reply(
+                connection_, xcb_get_keyboard_mapping(connection_, setup->min_keycode, count), nullptr),
+            &std::free);
+        if (!mapping) return {0, 0};
+        const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(mapping.get());
+        const int per = mapping->keysyms_per_keycode;
+        for (int i = count - 1; i >= 0; --i) {
+            bool empty = true;
+            for (int j = 0; j < per; ++j) empty = empty && syms[i * per + j] == 0;
+            if (empty) return {static_cast<std::uint8_t>(setup->min_keycode + i), static_cast<std::uint8_t>(per)};
+        }
+        return {0, 0};
+    }
+    void mapKeycode(std::uint8_t code, std::uint8_t perKeycode, xcb_keysym_t keysym) {
+        std::vector<xcb_keysym_t> syms(perKeycode, 0);
+        syms[0] = keysym;
+        xcb_change_keyboard_mapping(connection_, 1, code, perKeycode, syms.data());
+        sync();
     }
     void press(std::uint32_t keysym) { key(XCB_KEY_PRESS, keysym); }
     void release(std::uint32_t keysym) { key(XCB_KEY_RELEASE, keysym); }
@@ -194,6 +223,29 @@ TEST_F(X11ShortcutBinderTest, AShortcutHeldByAnotherClientIsReportedRefused) {
     EXPECT_FALSE(binder_->isRefused());
     other_.chord('l');
     EXPECT_EQ(runsAfterWaitingFor(1), 1);
+}
+
+TEST_F(X11ShortcutBinderTest, AKeyMappedLaterIsGrabbedThen) {
+    constexpr xcb_keysym_t kF30 = 0xffdb;
+    const auto [code, perKeycode] = other_.unusedKeycode();
+    if (code == 0) GTEST_SKIP() << "the keymap has no free keycode";
+    store_->setString(kWindowShortcutKey, "Ctrl+Alt+F30");
+    if (binder_->isRegistered()) GTEST_SKIP() << "F30 is already on the keyboard";
+
+    other_.mapKeycode(code, perKeycode, kF30);
+    const bool regrabbed = QTest::qWaitFor([&] { return binder_->isRegistered(); }, 10000);
+    other_.press(kControlL);
+    other_.press(kAltL);
+    other_.keyByCode(XCB_KEY_PRESS, code);
+    other_.keyByCode(XCB_KEY_RELEASE, code);
+    other_.release(kAltL);
+    other_.release(kControlL);
+    other_.sync();
+    const int runs = runsAfterWaitingFor(1);
+    // Leave the keymap as it was for whoever uses this display next.
+    other_.mapKeycode(code, perKeycode, 0);
+    EXPECT_TRUE(regrabbed);
+    EXPECT_EQ(runs, 1);
 }
 
 TEST_F(X11ShortcutBinderTest, PausedItLetsTheShortcutThrough) {
