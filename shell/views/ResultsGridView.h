@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include <QPoint>
 #include <QRect>
 #include <QScrollArea>
 
@@ -29,6 +30,9 @@ public:
     // Fills a cell that is about to show items()[index]: screenshot, data sources and
     // callbacks. It runs after the cell has its geometry, before it appears.
     std::function<void(ScreenshotViewItem& cell, const NewScreenShot& screenshot, std::size_t index)> makeItem;
+
+    // Where the pointer is, in global coordinates; QCursor::pos() when absent.
+    std::function<QPoint()> pointerLocation;
 
     // Replaces the items (kept in this order). Cells of items still shown stay in place;
     // the selection is cleared.

@@ -1,0 +1,257 @@
+#include "shell/views/ResultsGridView.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include <QCursor>
+#include <QMouseEvent>
+#include <QScrollBar>
+
+#include "shell/views/GMItemView.h"
+#include "shell/views/ScreenshotViewItem.h"
+
+namespace glimmora {
+
+ResultsGridView::ResultsGridView(QWidget* parent) : QScrollArea(parent) {
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidgetResizable(false);
+    // The window's background shows through the grid.
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    viewport()->installEventFilter(this);
+}
+
+ResultsGridView::~ResultsGridView() {
+    // The cells go before the viewport that parents their views.
+    slots_.clear();
+}
+
+void ResultsGridView::setItems(std::vector<NewScreenShot> items) {
+    std::unordered_map<NewScreenShot, std::size_t> newIndex;
+    newIndex.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) newIndex.emplace(items[i], i);
+    // A cell that shows a screenshot still in the list moves with it; the others are
+    // recycled by the next layout pass.
+    std::set<std::size_t> taken;
+    for (Slot& slot : slots_) {
+        if (!slot.index) continue;
+        const auto found = newIndex.find(items_[*slot.index]);
+        if (found != newIndex.end() && taken.insert(found->second).second) {
+            slot.index = found->second;
+        } else {
+            slot.index = std::nullopt;
+            slot.cell->view()->notify();
+            slot.cell->viewWillDisappear();
+            slot.cell->view()->hide();
+            slot.cell->prepareForReuse();
+        }
+    }
+    items_ = std::move(items);
+    selection_.clear();
+    for (Slot& slot : slots_) slot.cell->setSelected(false);
+    relayout();
+}
+
+void ResultsGridView::setLayoutFactors(int columns, double rowFactor) {
+    columns_ = std::max(1, columns);
+    rowFactor_ = (std::isfinite(rowFactor) && rowFactor > 0) ? rowFactor : static_cast<double>(columns_);
+    relayout();
+}
+
+int ResultsGridView::rowHeight() const {
+    const double width = viewport()->width();
+    return std::max(1, static_cast<int>(std::lround(width / rowFactor_)));
+}
+
+int ResultsGridView::rowCount() const {
+    const std::size_t c = static_cast<std::size_t>(columns_);
+    return static_cast<int>((items_.size() + c - 1) / c);
+}
+
+QSize ResultsGridView::cellSize() const {
+    const int width = viewport()->width();
+    return {static_cast<int>(std::lround(static_cast<double>(width) / columns_)), rowHeight()};
+}
+
+QRect ResultsGridView::cellRect(std::size_t index) const {
+    const int column = static_cast<int>(index % static_cast<std::size_t>(columns_));
+    const int row = static_cast<int>(index / static_cast<std::size_t>(columns_));
+    const double width = viewport()->width();
+    // Rounded edges of neighbouring cells meet exactly, so the row fills the width.
+    const int left = static_cast<int>(std::lround(column * width / columns_));
+    const int right = static_cast<int>(std::lround((column + 1) * width / columns_));
+    const int height = rowHeight();
+    return {left, row * height, right - left, height};
+}
+
+ScreenshotViewItem* ResultsGridView::itemAt(std::size_t index) const {
+    for (const Slot& slot : slots_) {
+        if (slot.index == index) return slot.cell.get();
+    }
+    return nullptr;
+}
+
+std::vector<ScreenshotViewItem*> ResultsGridView::visibleItems() const {
+    std::vector<std::pair<std::size_t, ScreenshotViewItem*>> shown;
+    for (const Slot& slot : slots_) {
+        if (slot.index) shown.emplace_back(*slot.index, slot.cell.get());
+    }
+    std::sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<ScreenshotViewItem*> cells;
+    cells.reserve(shown.size());
+    for (const auto& entry : shown) cells.push_back(entry.second);
+    return cells;
+}
+
+std::optional<std::size_t> ResultsGridView::indexOf(const ScreenshotViewItem* cell) const {
+    for (const Slot& slot : slots_) {
+        if (slot.cell.get() == cell) return slot.index;
+    }
+    return std::nullopt;
+}
+
+void ResultsGridView::selectItem(std::size_t index, bool extend) {
+    if (index >= items_.size()) return;
+    if (!extend) {
+        selection_.clear();
+        selection_.insert(index);
+    } else if (!selection_.erase(index)) {
+        selection_.insert(index);
+    }
+    for (Slot& slot : slots_) slot.cell->setSelected(slot.index && selection_.contains(*slot.index));
+}
+
+void ResultsGridView::deselectAll() {
+    selection_.clear();
+    for (Slot& slot : slots_) slot.cell->setSelected(false);
+}
+
+void ResultsGridView::relayout() {
+    updateScrollRange();
+    layoutCells();
+    syncHover();
+}
+
+void ResultsGridView::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    relayout();
+}
+
+void ResultsGridView::scrollContentsBy(int dx, int dy) {
+    QScrollArea::scrollContentsBy(dx, dy);
+    layoutCells();
+    syncHover();
+}
+
+void ResultsGridView::showEvent(QShowEvent* event) {
+    QScrollArea::showEvent(event);
+    relayout();
+}
+
+bool ResultsGridView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            if (watched == viewport()) {
+                deselectAll();
+            } else {
+                for (const Slot& slot : slots_) {
+                    if (slot.cell->view() == watched && slot.index) {
+                        selectItem(*slot.index, (mouse->modifiers() & Qt::ControlModifier) != 0);
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    return QScrollArea::eventFilter(watched, event);
+}
+
+void ResultsGridView::updateScrollRange() {
+    const int contentHeight = rowCount() * rowHeight();
+    const int visible = viewport()->height();
+    QScrollBar* bar = verticalScrollBar();
+    bar->setRange(0, std::max(0, contentHeight - visible));
+    bar->setPageStep(std::max(1, visible));
+    bar->setSingleStep(std::max(1, rowHeight() / 4));
+}
+
+void ResultsGridView::layoutCells() {
+    const int offset = verticalScrollBar()->value();
+    const int visibleHeight = viewport()->height();
+    const int height = rowHeight();
+    const std::size_t c = static_cast<std::size_t>(columns_);
+    std::size_t first = 0;
+    std::size_t last = 0;  // one past the last index in view
+    if (viewport()->width() > 0 && visibleHeight > 0 && !items_.empty()) {
+        const auto firstRow = static_cast<std::size_t>(std::max(0, offset) / height);
+        const auto lastRow = static_cast<std::size_t>((std::max(0, offset) + visibleHeight - 1) / height);
+        first = std::min(items_.size(), firstRow * c);
+        last = std::min(items_.size(), (lastRow + 1) * c);
+    }
+
+    for (Slot& slot : slots_) {
+        if (slot.index && (*slot.index < first || *slot.index >= last)) {
+            slot.index = std::nullopt;
+            slot.cell->view()->notify();
+            slot.cell->viewWillDisappear();
+            slot.cell->view()->hide();
+            slot.cell->prepareForReuse();
+        }
+    }
+
+    std::vector<bool> shown(last - first, false);
+    for (Slot& slot : slots_) {
+        if (!slot.index) continue;
+        shown[*slot.index - first] = true;
+        const QRect rect = cellRect(*slot.index).translated(0, -offset);
+        if (slot.cell->view()->geometry() != rect) {
+            slot.cell->view()->setGeometry(rect);
+            slot.cell->viewWillLayout();
+        }
+    }
+
+    for (std::size_t index = first; index < last; ++index) {
+        if (shown[index - first]) continue;
+        Slot& slot = takeFreeSlot();
+        slot.index = index;
+        ScreenshotViewItem& cell = *slot.cell;
+        cell.view()->setGeometry(cellRect(index).translated(0, -offset));
+        cell.screenShot = items_[index];
+        if (makeItem) makeItem(cell, items_[index], index);
+        cell.setSelected(selection_.contains(index));
+        cell.view()->show();
+        cell.viewWillAppear();
+    }
+}
+
+void ResultsGridView::syncHover() {
+    const QPoint pointer = pointerLocation ? pointerLocation() : QCursor::pos();
+    const bool insideGrid = isVisible() && viewport()->rect().contains(viewport()->mapFromGlobal(pointer));
+    for (Slot& slot : slots_) {
+        if (!slot.index) continue;
+        GMItemView* view = slot.cell->view();
+        if (insideGrid) {
+            view->updateTracking(pointer);
+        } else if (view->inTracking()) {
+            view->mouseExited(pointer);
+        }
+    }
+}
+
+ResultsGridView::Slot& ResultsGridView::takeFreeSlot() {
+    for (Slot& slot : slots_) {
+        if (!slot.index) return slot;
+    }
+    auto cell = std::make_unique<ScreenshotViewItem>(viewport());
+    cell->view()->hide();
+    cell->view()->installEventFilter(this);
+    slots_.push_back(Slot{std::move(cell), std::nullopt});
+    return slots_.back();
+}
+
+}  // namespace glimmora
