@@ -16,6 +16,7 @@
 #include <xcb/xtest.h>
 
 #include "platform/shortcut/ShortcutDefaults.h"
+#include "platform/shortcut/ShortcutRecorder.h"
 
 namespace glimmora::shortcut {
 namespace {
@@ -254,6 +255,29 @@ TEST_F(X11ShortcutBinderTest, PausedItLetsTheShortcutThrough) {
     other_.chord('s');
     binder_->resume();
     EXPECT_TRUE(binder_->isRegistered());
+    other_.chord('s');
+    EXPECT_EQ(runsAfterWaitingFor(1), 1);
+}
+
+TEST_F(X11ShortcutBinderTest, TheCurrentShortcutCanBeRecordedAgain) {
+    ShortcutRecorder recorder;
+    recorder.setAssociatedUserDefaultsKey(store_, std::string(kWindowShortcutKey));
+    recorder.setBinder(binder_.get());
+    recorder.resize(recorder.sizeHint());
+    recorder.show();
+    recorder.activateWindow();
+    if (!QTest::qWaitForWindowActive(&recorder)) GTEST_SKIP() << "the window manager did not activate the window";
+    recorder.setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.isRecording(); }, 10000));
+    EXPECT_FALSE(binder_->isRegistered());
+
+    // Typed into the recorder, the chord is recorded rather than run.
+    other_.chord('s');
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.isRecording(); }, 10000));
+    EXPECT_EQ(store_->storedKeys(), std::vector<std::string>{std::string(kWindowShortcutKey)});
+    EXPECT_EQ(store_->stringForKey(kWindowShortcutKey), "Ctrl+Alt+S");
+    EXPECT_TRUE(binder_->isRegistered());
+
     other_.chord('s');
     EXPECT_EQ(runsAfterWaitingFor(1), 1);
 }
