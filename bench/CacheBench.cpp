@@ -55,11 +55,15 @@ Run run(const std::filesystem::path& dir, int entries, bool coalesce, int produc
 
 }  // namespace
 
+// Usage: cache_bench [ENTRIES] [both|coalesced|every]. Rewriting on every store grows with
+// the square of the entries: at 5,000 it writes tens of gigabytes.
 int main(int argc, char** argv) {
     const int entries = argc > 1 ? std::atoi(argv[1]) : 5000;
+    const std::string mode = argc > 2 ? argv[2] : "both";
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "glimmora-cache-bench";
     std::printf("%-28s %10s %10s %14s %10s\n", "mode", "entries", "writes", "bytes written", "seconds");
     for (const bool coalesce : {false, true}) {
+        if ((coalesce && mode == "every") || (!coalesce && mode == "coalesced")) continue;
         // 8 producers stand for 8 indexing workers storing as their recognitions finish.
         const Run r = run(dir, entries, coalesce, 8);
         std::printf("%-28s %10d %10llu %14llu %10.2f\n", coalesce ? "coalesced stores" : "every store writes",
