@@ -1,5 +1,5 @@
 #pragma once
-// Shortcuts given the way the original macOS settings gave them: a hardware-independent
+// Shortcuts written the way macOS writes them: a hardware-independent
 // virtual key code and the Cocoa modifier flags. Linux stores shortcuts as Qt's portable
 // key-sequence text, so these are translated once, where a default is made.
 #include <cstdint>
