@@ -1,0 +1,235 @@
+#include "shell/app/MainWindowController.h"
+
+#include <QCursor>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStringList>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <limits>
+
+#include "library/GlimmoraDataSource.h"
+#include "library/GlimmoraDataSourceHelper.h"
+#include "library/PreferencesDataSource.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/reporting/UsageReporter.h"
+#include "shell/app/ScreenMapping.h"
+#include "shell/app/ScreenshotFileActions.h"
+#include "shell/views/MainWindow.h"
+#include "shell/views/MainWindowView.h"
+#include "shell/views/ResultsGridView.h"
+#include "shell/views/ScreenshotViewItem.h"
+#include "shell/views/SearchHeaderView.h"
+
+namespace glimmora {
+
+MainWindowController::MainWindowController(GlimmoraDataSourceHelper& helper)
+    : MainWindowController(helper, Options{}) {}
+
+MainWindowController::MainWindowController(GlimmoraDataSourceHelper& helper, Options options)
+    : glimmoraDataSource_(helper.sharedDataSource()), options_(std::move(options)) {
+    window_ = std::make_unique<MainWindow>();
+    mainWindowView_ = new MainWindowView(window_.get());  // owned by the window
+
+    // Bindings.
+    mainWindowView_->addFolder = [this](const std::string& folderPath) { addDroppedFolder(folderPath); };
+    SearchBindings::Outputs outputs;
+    outputs.grid = [this](const std::vector<NewScreenShot>& items, long long columns) {
+        applyLayoutAndSnapshot(items, columns);
+    };
+    outputs.status = [this](const SearchWindowStatus& status) { applyStatus(status); };
+    bindings_ = std::make_unique<SearchBindings>(glimmoraDataSource_,
+                                                 mainWindowView_->headerView()->searchText.publisher(),
+                                                 std::move(outputs), options_.bindings);
+
+    setUpWindow();
+    setUpCollectionView();
+    mainWindowView_->headerView()->searchText.send(std::string());
+}
+
+MainWindowController::~MainWindowController() {
+    // The subscriptions go before the views they feed.
+    bindings_.reset();
+    if (window_) window_->removeEventFilter(this);
+}
+
+defaults::UserDefaults& MainWindowController::defaults() const {
+    return options_.defaults ? *options_.defaults : *defaults::UserDefaults::standard();
+}
+
+void MainWindowController::setUpWindow() {
+    MainWindow& w = *window_;
+    // Above ordinary windows, without a title bar; whether it has a taskbar entry is the
+    // taskbar policy's business.
+    w.setWindowFlags(w.windowFlags() | Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    w.setWindowTitle(QStringLiteral("Glimmora"));
+    auto* layout = new QVBoxLayout(&w);  // owned by the window
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(mainWindowView_);
+    w.setMinimumSize(kMinimumWidth, kMinimumHeight);
+    w.resize(kContentWidth, kContentHeight);
+
+    QScreen* screen = options_.mainScreen ? options_.mainScreen() : QGuiApplication::screenAt(QCursor::pos());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        QRect frame(QPoint(0, 0), w.size());
+        frame.moveCenter(screen->availableGeometry().center());
+        w.move(frame.topLeft());
+    }
+    if (const auto saved = savedFrame(defaults())) {
+        restoringFrame_ = true;
+        w.setGeometry(*saved);
+        restoringFrame_ = false;
+    }
+
+    w.showQuickLook = [] { return false; };
+    w.keyPressed = [this](const QString& characters) { return handleTypedCharacters(characters.toStdString()); };
+    w.closeWindow = [this] { return closeIfMinimal(); };
+    w.cancelOperation = [this] { cancelOperation(); };
+    w.openPreferences = [this] {
+        if (didTapPreferences_) didTapPreferences_();
+    };
+    w.didResignMain = [this] { windowDidResignMain(); };
+    w.installEventFilter(this);
+}
+
+void MainWindowController::setUpCollectionView() {
+    mainWindowView_->collectionView()->makeItem = [this](ScreenshotViewItem& cell, const NewScreenShot& screenshot,
+                                                         std::size_t index) { makeItem(cell, screenshot, index); };
+}
+
+bool MainWindowController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_.get()) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+            if (window_->isVisible() && !restoringFrame_) saveFrame();
+            break;
+        case QEvent::WindowDeactivate:
+            // Clicking another window or application puts the search away.
+            if (window_->isVisible()) windowDidResignMain();
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+std::optional<QRect> MainWindowController::savedFrame(const defaults::UserDefaults& store) {
+    const auto text = store.stringForKey(kFrameAutosaveName);
+    if (!text) return std::nullopt;
+    const QStringList parts = QString::fromStdString(*text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (parts.size() != 4) return std::nullopt;
+    int values[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        values[i] = parts[i].toInt(&ok);
+        if (!ok) return std::nullopt;
+    }
+    if (values[2] < kMinimumWidth || values[3] < kMinimumHeight) return std::nullopt;
+    return QRect(values[0], values[1], values[2], values[3]);
+}
+
+void MainWindowController::saveFrame() {
+    const QRect g = window_->geometry();
+    defaults().setString(kFrameAutosaveName, QStringLiteral("%1 %2 %3 %4")
+                                                 .arg(g.x())
+                                                 .arg(g.y())
+                                                 .arg(g.width())
+                                                 .arg(g.height())
+                                                 .toStdString());
+}
+
+bool MainWindowController::isVisible() const { return window_->isVisible(); }
+
+void MainWindowController::showWindow() {
+    MainWindow& w = *window_;
+    QScreen* mainScreen = options_.mainScreen ? options_.mainScreen() : QGuiApplication::screenAt(QCursor::pos());
+    QScreen* windowScreen = w.screen();
+    if (mainScreen && windowScreen) {
+        const QRect frame = w.geometry();
+        w.move(mapWindowOntoScreen(frame, windowScreen->geometry(), mainScreen->geometry()));
+    }
+    w.show();
+    w.raise();
+    w.activateWindow();
+
+    const WindowStyle style = glimmoraDataSource_->preferencesDataSource().windowStyle.value();
+    mainWindowView_->style = style;
+    mainWindowView_->applyStyle();
+    reporting::Reporting::record("open_window", {{"style", std::string(rawValue(style))}});
+}
+
+void MainWindowController::hideWindow() {
+    mainWindowView_->collectionView()->deselectAll();
+    window_->hide();
+}
+
+bool MainWindowController::handleTypedCharacters(const std::string& characters) {
+    if (mainWindowView_->style != WindowStyle::minimal) return false;
+    mainWindowView_->style = WindowStyle::expanded;
+    mainWindowView_->applyStyle();
+    mainWindowView_->headerView()->appendText(SearchBindings::trimmed(characters));
+    return true;
+}
+
+bool MainWindowController::closeIfMinimal() {
+    if (mainWindowView_->style != WindowStyle::minimal) return false;
+    hideWindow();
+    return true;
+}
+
+void MainWindowController::cancelOperation() { hideWindow(); }
+
+void MainWindowController::windowDidResignMain() { hideWindow(); }
+
+void MainWindowController::addDroppedFolder(const std::string& folderPath) {
+    if (auto directory = glimmoraDataSource_->addDirectory(folderPath)) glimmoraDataSource_->selectDirectory(directory);
+}
+
+void MainWindowController::applyLayoutAndSnapshot(const std::vector<NewScreenShot>& items,
+                                                  long long columnPreference) {
+    ResultsGridView& grid = *mainWindowView_->collectionView();
+    const GridLayoutDecision decision =
+        gridLayoutFactors(columnPreference, items.size(), grid.width(), grid.height());
+    if (gridLayoutNeedsRebuild({lastColumn_, lastRow_}, decision.factors)) {
+        lastColumn_ = decision.factors.column;
+        // A fallback row factor is not remembered, so the next update, when the grid has
+        // a size, builds the real layout.
+        lastRow_ = decision.provisional ? std::numeric_limits<double>::quiet_NaN() : decision.factors.row;
+        grid.setLayoutFactors(static_cast<int>(decision.factors.column), decision.factors.row);
+        ++layoutBuildCount_;
+    }
+    grid.setItems(items);
+}
+
+void MainWindowController::applyStatus(const SearchWindowStatus& status) {
+    MainWindowViewContent content;
+    content.placeholder = status.placeholder;
+    content.isFinished = status.isFinished;
+    content.progress = status.progress;
+    if (status.message) content.message = SingleMessageViewContent{*status.message};
+    mainWindowView_->applyContent(content);
+}
+
+void MainWindowController::makeItem(ScreenshotViewItem& cell, const NewScreenShot& screenshot, std::size_t) {
+    cell.screenShot = screenshot;
+    cell.shareServiceDataSource = &glimmoraDataSource_->shareServiceDataSource();
+    cell.fileImagesDataSource = &glimmoraDataSource_->imagesDataSource();
+    cell.reloadImage();
+    const std::filesystem::path file = screenshot.url();
+    cell.showInFinder = [file] { revealScreenshotFile(file); };
+    cell.onOpen = [file] { openScreenshotFile(file); };
+    cell.onCopy = [file] { copyScreenshotFile(file); };
+}
+
+void MainWindowController::collectionItemDoubleClick(const ScreenshotViewItem& sender) {
+    if (!mainWindowView_->collectionView()->indexOf(&sender)) return;
+    if (sender.screenShot) openScreenshotFile(sender.screenShot->url());
+}
+
+}  // namespace glimmora

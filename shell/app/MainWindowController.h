@@ -1,0 +1,121 @@
+#pragma once
+// The search window's controller: makes the window and its content, turns the search
+// field's text into searches of the selected folder, feeds the grid and the status line,
+// places and shows the window, and hides it when the user turns elsewhere. One per
+// process; main thread only.
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QRect>
+
+#include "library/NewScreenShot.h"
+#include "shell/app/AppWindow.h"
+#include "shell/app/GridLayoutFactors.h"
+#include "shell/app/SearchBindings.h"
+#include "shell/app/SearchWindowStatus.h"
+
+class QScreen;
+
+namespace glimmora {
+
+class GlimmoraDataSource;
+class GlimmoraDataSourceHelper;
+class MainWindow;
+class MainWindowView;
+class ScreenshotViewItem;
+
+namespace defaults {
+class UserDefaults;
+}
+
+class MainWindowController final : public QObject, public SearchWindow {
+public:
+    struct Options {
+        // Where the window's frame is saved; empty: UserDefaults::standard().
+        std::shared_ptr<defaults::UserDefaults> defaults;
+        // The screen the user works on; empty: the screen under the pointer.
+        std::function<QScreen*()> mainScreen;
+        // Passed on to the search bindings (tests time and fake the searches).
+        SearchBindings::Options bindings;
+    };
+
+    static constexpr const char* kFrameAutosaveName = "GlimmoraMainWindowFrame";
+    static constexpr int kContentWidth = 580;
+    static constexpr int kContentHeight = 360;
+    static constexpr int kMinimumWidth = 480;
+    static constexpr int kMinimumHeight = 100;
+
+    explicit MainWindowController(GlimmoraDataSourceHelper& helper);
+    MainWindowController(GlimmoraDataSourceHelper& helper, Options options);
+    ~MainWindowController() override;
+
+    // SearchWindow.
+    bool isVisible() const override;
+    // Moves the window onto the main screen, shows it in front, applies the window style
+    // preference and records "open_window". Does not activate the application.
+    void showWindow() override;
+    // Clears the grid's selection and hides the window.
+    void hideWindow() override;
+    void setDidTapPreferences(std::function<void()> block) override { didTapPreferences_ = std::move(block); }
+    void setOpenHelpBlock(std::function<void()> block) override { openHelpBlock_ = std::move(block); }
+    const std::function<void()>& didTapPreferences() const { return didTapPreferences_; }
+    const std::function<void()>& openHelpBlock() const { return openHelpBlock_; }
+
+    MainWindow& window() const { return *window_; }
+    MainWindowView& mainWindowView() const { return *mainWindowView_; }
+
+    // Keys, drops and hiding.
+    // Typing while only the grid shows brings the header back with the typed text.
+    bool handleTypedCharacters(const std::string& characters);
+    // Escape: hides the window in the minimal style.
+    bool closeIfMinimal();
+    // Escape that went the standard way.
+    void cancelOperation();
+    void windowDidResignMain();
+    // Adds the folder (or finds it among the saved ones) and selects it.
+    void addDroppedFolder(const std::string& folderPath);
+
+    // The grid.
+    void applyLayoutAndSnapshot(const std::vector<NewScreenShot>& items, long long columnPreference);
+    void applyStatus(const SearchWindowStatus& status);
+    void makeItem(ScreenshotViewItem& cell, const NewScreenShot& screenshot, std::size_t index);
+    void collectionItemDoubleClick(const ScreenshotViewItem& sender);
+    // Row and column factor of the grid layout in use; 0 before the first layout.
+    double lastRow() const { return lastRow_; }
+    double lastColumn() const { return lastColumn_; }
+    // How many times the grid got a new layout.
+    int layoutBuildCount() const { return layoutBuildCount_; }
+
+    // The frame saved under kFrameAutosaveName, when there is a readable one.
+    static std::optional<QRect> savedFrame(const defaults::UserDefaults& defaults);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void setUpWindow();
+    void setUpCollectionView();
+    void saveFrame();
+    defaults::UserDefaults& defaults() const;
+
+    std::function<void()> didTapPreferences_;
+    std::function<void()> openHelpBlock_;
+    std::shared_ptr<GlimmoraDataSource> glimmoraDataSource_;
+    Options options_;
+    // Declared before the bindings, which feed it and must go first.
+    std::unique_ptr<MainWindow> window_;
+    MainWindowView* mainWindowView_ = nullptr;  // owned by the window
+    std::unique_ptr<SearchBindings> bindings_;
+    double lastRow_ = 0;
+    double lastColumn_ = 0;
+    int layoutBuildCount_ = 0;
+    bool restoringFrame_ = false;
+};
+
+}  // namespace glimmora

@@ -1,0 +1,185 @@
+#include "shell/app/MainWindowController.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEvent>
+
+#include <cmath>
+
+#include "library/PreferencesDataSource.h"
+#include "platform/reactive/VirtualTimeScheduler.h"
+#include "shell/app/tests/ModelFixture.h"
+#include "shell/app/tests/TestApplication.h"
+#include "shell/views/MainWindow.h"
+#include "shell/views/MainWindowView.h"
+#include "shell/views/ResultsGridView.h"
+#include "shell/views/SearchHeaderView.h"
+
+namespace glimmora {
+namespace {
+
+using namespace std::chrono_literals;
+
+NewScreenShot shot(int i) {
+    const FileTime t = FileTime(std::chrono::seconds(1'600'000'000 + i));
+    return NewScreenShot("/s/" + std::to_string(i) + ".png", t, t, 10);
+}
+std::vector<NewScreenShot> shots(int count) {
+    std::vector<NewScreenShot> list;
+    for (int i = 0; i < count; ++i) list.push_back(shot(i));
+    return list;
+}
+
+class MainWindowControllerTest : public testing::ModelFixture {
+protected:
+    void SetUp() override {
+        ModelFixture::SetUp();
+        testing::testApplication();
+        launch();
+    }
+    void TearDown() override {
+        controller.reset();
+        ModelFixture::TearDown();
+    }
+    MainWindowController& make() {
+        MainWindowController::Options options;
+        options.defaults = store;
+        options.bindings.debounceScheduler = &clock;
+        controller = std::make_unique<MainWindowController>(*helper, options);
+        return *controller;
+    }
+    ResultsGridView& grid() { return *controller->mainWindowView().collectionView(); }
+
+    reactive::VirtualTimeScheduler clock;
+    std::unique_ptr<MainWindowController> controller;
+};
+
+TEST_F(MainWindowControllerTest, AFramelessWindowAboveOthersThatShowsAndHides) {
+    MainWindowController& c = make();
+    MainWindow& w = c.window();
+    EXPECT_TRUE(w.windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(w.size(), QSize(580, 360));
+    EXPECT_EQ(w.minimumSize(), QSize(480, 100));
+    EXPECT_FALSE(c.isVisible());
+
+    c.showWindow();
+    EXPECT_TRUE(c.isVisible());
+    ASSERT_EQ(reporter->events(std::string_view("open_window")).size(), 1u);
+    EXPECT_EQ(std::get<std::string>(reporter->events(std::string_view("open_window")).front().attributes.at("style")),
+              "expanded");
+
+    c.mainWindowView().headerView()->searchText.send("cat");
+    c.hideWindow();
+    EXPECT_FALSE(c.isVisible());
+    EXPECT_EQ(c.mainWindowView().headerView()->searchText.value(), "cat") << "hiding keeps the text";
+}
+
+TEST_F(MainWindowControllerTest, LosingActivationAndEscapeHideTheWindow) {
+    MainWindowController& c = make();
+    c.showWindow();
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(&c.window(), &deactivate);
+    EXPECT_FALSE(c.isVisible());
+
+    c.showWindow();
+    EXPECT_FALSE(c.closeIfMinimal()) << "in the expanded style Escape goes the standard way";
+    ASSERT_TRUE(c.window().cancelOperation);
+    c.window().cancelOperation();
+    EXPECT_FALSE(c.isVisible());
+}
+
+TEST_F(MainWindowControllerTest, TypingInTheMinimalStyleBringsTheHeaderBack) {
+    model().preferencesDataSource().windowStyle.send(WindowStyle::minimal);
+    MainWindowController& c = make();
+    c.showWindow();
+    EXPECT_EQ(c.mainWindowView().style, WindowStyle::minimal);
+    EXPECT_TRUE(c.handleTypedCharacters("a "));
+    EXPECT_EQ(c.mainWindowView().style, WindowStyle::expanded);
+    EXPECT_EQ(c.mainWindowView().headerView()->searchText.value(), "a");
+    EXPECT_FALSE(c.handleTypedCharacters("b")) << "the field takes keys in the expanded style";
+
+    c.hideWindow();
+    c.showWindow();
+    EXPECT_EQ(c.mainWindowView().style, WindowStyle::minimal) << "each showing applies the preference";
+    EXPECT_EQ(c.mainWindowView().headerView()->searchText.value(), "a");
+    EXPECT_TRUE(c.closeIfMinimal());
+    EXPECT_FALSE(c.isVisible());
+}
+
+TEST_F(MainWindowControllerTest, TheLayoutIsRebuiltOnlyWhenItsFactorsChange) {
+    MainWindowController& c = make();
+    c.showWindow();
+    grid().resize(600, 300);
+
+    c.applyLayoutAndSnapshot(shots(10), 3);
+    EXPECT_EQ(c.layoutBuildCount(), 1);
+    EXPECT_EQ(grid().columns(), 3);
+    EXPECT_EQ(grid().rowFactor(), 3);
+    EXPECT_EQ(grid().items(), shots(10)) << "items in list order";
+
+    c.applyLayoutAndSnapshot(shots(9), 3);
+    EXPECT_EQ(c.layoutBuildCount(), 1);
+    EXPECT_EQ(grid().items().size(), 9u);
+
+    c.applyLayoutAndSnapshot(shots(10), 5);
+    EXPECT_EQ(c.layoutBuildCount(), 2);
+    EXPECT_EQ(c.lastColumn(), 5);
+
+    c.applyLayoutAndSnapshot(shots(2), 4);
+    EXPECT_EQ(grid().columns(), 2);
+    EXPECT_DOUBLE_EQ(grid().rowFactor(), 2.0) << "one row as high as the grid";
+
+    c.applyLayoutAndSnapshot({}, 4);
+    EXPECT_EQ(grid().columns(), 1);
+    EXPECT_TRUE(grid().items().empty());
+}
+
+TEST_F(MainWindowControllerTest, AGridWithoutASizeGetsSquareCellsUntilTheNextUpdate) {
+    MainWindowController& c = make();
+    grid().resize(0, 0);
+    c.applyLayoutAndSnapshot(shots(2), 2);
+    EXPECT_EQ(grid().columns(), 2);
+    EXPECT_EQ(grid().rowFactor(), 2);
+    EXPECT_TRUE(std::isnan(c.lastRow()));
+    const int builds = c.layoutBuildCount();
+
+    grid().resize(400, 100);
+    c.applyLayoutAndSnapshot(shots(2), 2);
+    EXPECT_EQ(c.layoutBuildCount(), builds + 1);
+    EXPECT_DOUBLE_EQ(grid().rowFactor(), 4.0);
+}
+
+TEST_F(MainWindowControllerTest, TheFrameIsSavedAndRestored) {
+    MainWindowController& c = make();
+    c.showWindow();
+    c.window().setGeometry(40, 50, 700, 400);
+    const auto saved = MainWindowController::savedFrame(*store);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->size(), QSize(700, 400));
+    controller.reset();
+
+    make();
+    EXPECT_EQ(controller->window().size(), QSize(700, 400));
+}
+
+TEST_F(MainWindowControllerTest, ADroppedFolderIsAddedAndSelected) {
+    MainWindowController& c = make();
+    const auto folder = makeFolder("dropped");
+    c.mainWindowView().addFolder(folder.string());
+    ASSERT_EQ(model().directories().value().size(), 1u);
+    EXPECT_EQ(model().selectedDirectoryIndex(), 0u);
+    c.addDroppedFolder(folder.string());
+    EXPECT_EQ(model().directories().value().size(), 1u) << "a saved folder is selected, not added twice";
+}
+
+TEST_F(MainWindowControllerTest, TheFirstStatusAppearsAfterTheQuietPeriod) {
+    MainWindowController& c = make();
+    clock.advance(300ms);
+    ASSERT_TRUE(waitUntil([&] { return c.mainWindowView().headerView()->searchText.value().empty() &&
+                                       grid().columns() == 1 && c.layoutBuildCount() > 0; }));
+}
+
+}  // namespace
+}  // namespace glimmora
