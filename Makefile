@@ -1,5 +1,5 @@
 # Entry points for people and CI. Each target installs missing packages first.
-.PHONY: deps test tsan-test asan-test bench clean
+.PHONY: deps test tsan-test asan-test bench clean run
 
 JOBS ?= $(shell nproc)
 
@@ -25,6 +25,11 @@ bench: deps
 	cmake --preset default
 	cmake --build --preset default -j $(JOBS)
 	@echo "benchmarks are in build/default/bench/"
+
+run: deps
+	cmake --preset default
+	cmake --build --preset default -j $(JOBS) --target glimmora
+	build/default/shell/app/glimmora
 
 clean:
 	rm -rf build
