@@ -172,12 +172,35 @@ void ImageWordsCache::writeToCache(std::string cacheKey, Words words) {
     });
 }
 
-void ImageWordsCache::store(const std::string& key, Words words, bool write) {
+void ImageWordsCache::store(const std::string& key, Words words, bool isLastPending) {
     if (!cache_) cache_.emplace();
     (*cache_)[key] = std::move(words);
-    if (!write) return;
-    const std::string bytes = encode(*cache_);
+    dirty_ = true;
+    if (!coalesce_) {
+        writeDocument();
+        return;
+    }
+    if (!isLastPending) return;  // the store queued behind this one writes
+    const auto interval = minimumWriteInterval_.load();
+    const auto sinceLastWrite = dispatch::Clock::now() - lastWrite_;
+    if (lastWrite_ == dispatch::Clock::time_point{} || sinceLastWrite >= interval) {
+        writeDocument();
+    } else if (!flushScheduled_) {
+        flushScheduled_ = true;
+        flushTimer_.asyncAfter(interval - sinceLastWrite, [this] {
+            cacheQueue_.asyncBarrier([this] {
+                flushScheduled_ = false;
+                if (dirty_) writeDocument();
+            });
+        });
+    }
+}
+
+void ImageWordsCache::writeDocument() {
+    const std::string bytes = encode(cache_ ? *cache_ : std::unordered_map<std::string, Words>{});
     cacheSize_ = static_cast<std::int64_t>(bytes.size());
+    dirty_ = false;
+    lastWrite_ = dispatch::Clock::now();
     writeFile(bytes);  // a failed write is ignored: the entry stays in memory
 }
 
@@ -211,6 +234,7 @@ bool ImageWordsCache::writeFile(const std::string& bytes) {
 void ImageWordsCache::clear(std::function<void()> completion) {
     cacheQueue_.asyncBarrier([this, completion = std::move(completion)]() mutable {
         cache_.reset();
+        dirty_ = false;
         cacheSize_ = 0;
         std::error_code ec;
         std::filesystem::remove(cacheFile_, ec);
@@ -218,9 +242,12 @@ void ImageWordsCache::clear(std::function<void()> completion) {
     });
 }
 
-void ImageWordsCache::waitUntilIdle() const {
-    // A read submitted after the barriers runs only once they have.
-    cacheQueue_.sync([] {});
+void ImageWordsCache::waitUntilIdle() {
+    // Runs after every barrier submitted before it, and writes what a deferred write
+    // still owes the file.
+    cacheQueue_.syncBarrier([this] {
+        if (dirty_) writeDocument();
+    });
 }
 
 }  // namespace glimmora

@@ -12,6 +12,7 @@
 #include "GlimmoraCore/ImageFile.h"
 #include "platform/dispatch/Block.h"
 #include "platform/dispatch/ConcurrentQueue.h"
+#include "platform/dispatch/SerialQueue.h"
 
 namespace glimmora {
 
@@ -56,19 +57,26 @@ public:
     // Drops the document and deletes the file; completion then runs on the main queue.
     void clear(std::function<void()> completion);
 
-    // Waits until every store and clear submitted so far has been applied.
-    void waitUntilIdle() const;
+    // Waits until every store and clear submitted so far has been applied, and the file
+    // written.
+    void waitUntilIdle();
 
-    // While a large folder is first indexed, stores arrive faster than the file can be
-    // rewritten; a store whose successor is already queued leaves the write to it.
-    // Off only to measure what that saves.
+    // While a large folder is first indexed, every recognised screenshot is a store, and
+    // rewriting the whole file for each writes the square of its size. So a store whose
+    // successor is already queued leaves the write to it, and the file is rewritten at
+    // most once per minimum interval; the last store is always written (within the
+    // interval, or at waitUntilIdle and destruction). A crash loses at most that
+    // interval's entries, which are then simply recognised again.
+    // Coalescing off writes on every store, only to measure what it saves.
     void setCoalescesWrites(bool coalesce) { coalesce_ = coalesce; }
+    void setMinimumWriteInterval(dispatch::Clock::duration interval) { minimumWriteInterval_ = interval; }
     std::uint64_t fileWrites() const { return fileWrites_.load(); }
     std::uint64_t bytesWritten() const { return bytesWritten_.load(); }
 
 private:
     void load();
     void store(const std::string& key, Words words, bool isLastPending);
+    void writeDocument();
     bool writeFile(const std::string& bytes);
 
     const std::filesystem::path cacheFile_;
@@ -78,9 +86,16 @@ private:
     std::atomic<std::uint64_t> fileWrites_{0};
     std::atomic<std::uint64_t> bytesWritten_{0};
     std::atomic<bool> coalesce_{true};
+    std::atomic<dispatch::Clock::duration> minimumWriteInterval_{std::chrono::seconds(2)};
     // Only touched inside cacheQueue_ blocks.
     std::optional<std::unordered_map<std::string, Words>> cache_;
+    bool dirty_ = false;  // the document has entries the file does not
+    bool flushScheduled_ = false;
+    dispatch::Clock::time_point lastWrite_{};
     mutable dispatch::ConcurrentQueue cacheQueue_;
+    // Declared last so that it goes first: no deferred write is submitted to a queue
+    // that is already gone.
+    dispatch::SerialQueue flushTimer_{"com.korvane.glimmora.cache_flush"};
 };
 
 }  // namespace glimmora

@@ -248,6 +248,51 @@ TEST_F(ImageWordsCacheTest, StoresQueuedBehindEachOtherWriteTheFileOnce) {
     }
 }
 
+TEST_F(ImageWordsCacheTest, StoresWithinTheMinimumIntervalAreWrittenTogetherAndNoneIsLost) {
+    ImageWordsCache cache(file, inlineExecutor());
+    cache.setMinimumWriteInterval(std::chrono::hours(1));
+    cache.writeToCache("first", {"one"});
+    (void)cache.readFromCache("first");  // a read runs after the store before it
+    EXPECT_EQ(cache.fileWrites(), 1u);   // the first store is written at once
+
+    cache.writeToCache("second", {"two"});
+    (void)cache.readFromCache("second");
+    EXPECT_EQ(cache.fileWrites(), 1u);  // within the interval: deferred
+    EXPECT_EQ(nlohmann::json::parse(readFile(file))["items"].size(), 1u);
+
+    cache.waitUntilIdle();
+    EXPECT_EQ(cache.fileWrites(), 2u);
+    EXPECT_EQ(nlohmann::json::parse(readFile(file))["items"].size(), 2u);
+    EXPECT_EQ(cache.cacheSize(), static_cast<std::int64_t>(fs::file_size(file)));
+}
+
+TEST_F(ImageWordsCacheTest, ADeferredWriteHappensOnItsOwnOnceTheIntervalHasPassed) {
+    ImageWordsCache cache(file, inlineExecutor());
+    cache.setMinimumWriteInterval(std::chrono::milliseconds(50));
+    cache.writeToCache("first", {"one"});
+    (void)cache.readFromCache("first");
+    cache.writeToCache("late", {"two"});
+    (void)cache.readFromCache("late");
+    // No waitUntilIdle: the deferred write must come by itself.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (cache.fileWrites() < 2 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+    }
+    EXPECT_GE(cache.fileWrites(), 2u);
+    EXPECT_EQ(nlohmann::json::parse(readFile(file))["items"].size(), 2u);
+}
+
+TEST_F(ImageWordsCacheTest, DestructionWritesWhatIsStillDeferred) {
+    {
+        ImageWordsCache cache(file, inlineExecutor());
+        cache.setMinimumWriteInterval(std::chrono::hours(1));
+        cache.writeToCache("first", {"one"});
+        cache.writeToCache("second", {"two"});
+    }
+    ImageWordsCache reopened(file, inlineExecutor());
+    EXPECT_EQ(reopened.readFromCache("second"), (Words{"two"}));
+}
+
 TEST_F(ImageWordsCacheTest, ConcurrentReadsAndStoresEndWithEveryEntry) {
     ImageWordsCache cache(file, inlineExecutor());
     std::vector<std::thread> threads;
