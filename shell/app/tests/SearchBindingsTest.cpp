@@ -187,3 +187,29 @@ TEST_F(SearchBindingsTest, GoneBindingsDeliverNothing) {
 
 }  // namespace
 }  // namespace glimmora
+
+namespace glimmora {
+namespace {
+
+TEST(SearchTextTrimmingTest, WhitespaceAndNewlinesGoFromBothEnds) {
+    struct Case {
+        const char* typed;
+        const char* searched;
+    };
+    const Case cases[] = {
+        {"cat", "cat"},
+        {"  cat \n", "cat"},
+        {"\tred cat\r\n", "red cat"},
+        {"   ", ""},
+        {"", ""},
+        {"\xC2\xA0" "cat" "\xE3\x80\x80", "cat"},          // no-break space, ideographic space
+        {"\xE2\x80\xA8" "caf\xC3\xA9" "\xE2\x80\x89", "caf\xC3\xA9"},  // line separator, thin space
+        {"\xC3\xA9t\xC3\xA9 ", "\xC3\xA9t\xC3\xA9"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SearchBindings::trimmed(c.typed), c.searched) << c.typed;
+    }
+}
+
+}  // namespace
+}  // namespace glimmora
