@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <future>
 #include <mutex>
 #include <optional>
 
@@ -173,6 +174,52 @@ TEST_F(SearchBindingsTest, SelectingAnotherFolderSearchesItWithTheSameText) {
     EXPECT_EQ(all.front(), (Search{firstPath, "cat"}));
     EXPECT_EQ(all.back(), (Search{secondPath, "cat"}));
     EXPECT_TRUE(std::all_of(all.begin(), all.end(), [](const Search& s) { return s.text == "cat"; }));
+}
+
+// Holds every recognition until the gate opens.
+class GatedRecognizer : public vision::TextRecognizer {
+public:
+    explicit GatedRecognizer(std::shared_future<void> gate) : gate_(std::move(gate)) {}
+    vision::RecognitionResult recognize(const std::filesystem::path& file, const vision::ProgressHandler&) override {
+        gate_.wait();
+        vision::RecognitionResult result;
+        result.observations.push_back({{{file.stem().string(), 0.9f}}});
+        return result;
+    }
+
+private:
+    std::shared_future<void> gate_;
+};
+
+TEST_F(SearchBindingsTest, TheSearchRunsAgainWhenTheFirstIndexingFinishes) {
+    std::promise<void> open;
+    std::shared_future<void> gate = open.get_future().share();
+    struct Opener {
+        std::promise<void>& promise;
+        bool opened = false;
+        void operator()() {
+            if (!opened) promise.set_value();
+            opened = true;
+        }
+        ~Opener() { (*this)(); }
+    } opener{open};
+    vision::setDefaultRecognizer(std::make_shared<GatedRecognizer>(gate));
+    launch();
+    select(makeFolder("shots", {"cat.png", "dog.png"}));
+    ASSERT_TRUE(waitUntil([&] {
+        return model().screenshots().value().has_value() && !model().progress().value().isFinished;
+    }));
+    bind();
+    typeAndWait("cat");
+    ASSERT_TRUE(waitForSearches(1));
+    mainLoop.runFor(20ms);
+    EXPECT_EQ(searched().size(), 1u) << "nothing new while indexing";
+
+    opener();
+    ASSERT_TRUE(waitForSearches(2));
+    const auto all = searched();
+    EXPECT_EQ(all[0].text, "cat");
+    EXPECT_EQ(all[1].text, "cat");
 }
 
 TEST_F(SearchBindingsTest, GoneBindingsDeliverNothing) {
