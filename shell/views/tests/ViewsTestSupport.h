@@ -13,13 +13,9 @@
 
 namespace glimmora::viewstest {
 
-inline QApplication& app() {
-    static int argc = 1;
-    static char name[] = "shell_views_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication application(argc, argv);
-    return application;
-}
+// The process's QApplication, made by the global test environment before the first test
+// and destroyed after the last (not at exit, where Qt's own statics may be gone already).
+inline QApplication& app() { return *qobject_cast<QApplication*>(QCoreApplication::instance()); }
 
 inline std::vector<NewScreenShot> screenshots(std::size_t count) {
     std::vector<NewScreenShot> list;
