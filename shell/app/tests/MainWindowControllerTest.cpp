@@ -9,6 +9,8 @@
 
 #include "library/PreferencesDataSource.h"
 #include "platform/reactive/VirtualTimeScheduler.h"
+#include "platform/shortcut/FakeShortcutBinder.h"
+#include "shell/app/AppDelegate.h"
 #include "shell/app/tests/ModelFixture.h"
 #include "shell/app/tests/TestApplication.h"
 #include "shell/views/MainWindow.h"
@@ -179,6 +181,38 @@ TEST_F(MainWindowControllerTest, TheFirstStatusAppearsAfterTheQuietPeriod) {
     clock.advance(300ms);
     ASSERT_TRUE(waitUntil([&] { return c.mainWindowView().headerView()->searchText.value().empty() &&
                                        grid().columns() == 1 && c.layoutBuildCount() > 0; }));
+}
+
+TEST_F(MainWindowControllerTest, TheApplicationOutlivesItsWindowsAndTheDelegateTogglesTheRealWindow) {
+    EXPECT_FALSE(QApplication::quitOnLastWindowClosed());
+
+    shortcut::FakeShortcutBinder* binder = nullptr;
+    AppDelegate::Services s;
+    s.defaults = store;
+    s.startReporting = [] {};
+    s.makeShortcutBinder = [&](std::shared_ptr<defaults::UserDefaults>, std::string, std::function<void()> action) {
+        auto b = std::make_unique<shortcut::FakeShortcutBinder>(std::move(action));
+        binder = b.get();
+        return b;
+    };
+    s.makeDataSourceHelper = [this] { return std::make_unique<GlimmoraDataSourceHelper>(collaborators()); };
+    s.makeSearchWindow = [this](GlimmoraDataSourceHelper& h) {
+        MainWindowController::Options options;
+        options.defaults = store;
+        options.bindings.debounceScheduler = &clock;
+        return std::make_unique<MainWindowController>(h, options);
+    };
+    AppDelegate delegate(std::move(s));
+    delegate.applicationDidFinishLaunching();
+    ASSERT_NE(delegate.mainWindowController(), nullptr);
+    EXPECT_TRUE(delegate.mainWindowController()->isVisible());
+    binder->press();
+    EXPECT_FALSE(delegate.mainWindowController()->isVisible());
+    binder->press();
+    EXPECT_TRUE(delegate.mainWindowController()->isVisible());
+    delegate.mainWindowController()->hideWindow();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(QCoreApplication::closingDown());
 }
 
 }  // namespace
