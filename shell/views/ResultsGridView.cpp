@@ -4,6 +4,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include <QApplication>
 #include <QCursor>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -153,20 +154,58 @@ void ResultsGridView::showEvent(QShowEvent* event) {
 }
 
 bool ResultsGridView::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonPress) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton) {
-            if (watched == viewport()) {
-                deselectAll();
-            } else {
-                for (const Slot& slot : slots_) {
-                    if (slot.cell->view() == watched && slot.index) {
-                        selectItem(*slot.index, (mouse->modifiers() & Qt::ControlModifier) != 0);
-                        break;
-                    }
-                }
-            }
+    const auto indexOfView = [this](QObject* view) -> std::optional<std::size_t> {
+        for (const Slot& slot : slots_) {
+            if (slot.cell->view() == view) return slot.index;
         }
+        return std::nullopt;
+    };
+    switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() != Qt::LeftButton) break;
+            if (watched == viewport()) {
+                // Presses on cells arrive here too, passed up by the cell; only a press on
+                // empty space clears the selection.
+                if (viewport()->childAt(mouse->position().toPoint()) == nullptr) {
+                    pressedIndex_.reset();
+                    deselectAll();
+                }
+            } else if (const std::optional<std::size_t> index = indexOfView(watched)) {
+                const bool extend = (mouse->modifiers() & Qt::ControlModifier) != 0;
+                // A press on a selected cell keeps the selection, so several can be dragged.
+                if (extend || !selection_.contains(*index)) selectItem(*index, extend);
+                pressedIndex_ = index;
+                pressPosition_ = mouse->globalPosition().toPoint();
+            }
+            break;
+        }
+        case QEvent::MouseMove: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (!pressedIndex_ || !(mouse->buttons() & Qt::LeftButton)) break;
+            if ((mouse->globalPosition().toPoint() - pressPosition_).manhattanLength() <
+                QApplication::startDragDistance()) {
+                break;
+            }
+            const std::size_t pressed = *pressedIndex_;
+            pressedIndex_.reset();
+            if (!selection_.contains(pressed)) selectItem(pressed, false);
+            const std::vector<std::size_t> dragged(selection_.begin(), selection_.end());
+            if (dragItems) dragItems(dragged);
+            return true;
+        }
+        case QEvent::MouseButtonRelease: {
+            // A click (no drag) on one of several selected cells selects it alone.
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (pressedIndex_ && mouse->button() == Qt::LeftButton && !(mouse->modifiers() & Qt::ControlModifier) &&
+                selection_.size() > 1) {
+                selectItem(*pressedIndex_, false);
+            }
+            pressedIndex_.reset();
+            break;
+        }
+        default:
+            break;
     }
     return QScrollArea::eventFilter(watched, event);
 }

@@ -31,6 +31,10 @@ public:
     // callbacks. It runs after the cell has its geometry, before it appears.
     std::function<void(ScreenshotViewItem& cell, const NewScreenShot& screenshot, std::size_t index)> makeItem;
 
+    // The user started dragging cells out: the selected items when the pressed cell is
+    // selected, else the pressed one alone (selected first). The receiver runs the drag.
+    std::function<void(const std::vector<std::size_t>& indexes)> dragItems;
+
     // Where the pointer is, in global coordinates; QCursor::pos() when absent.
     std::function<QPoint()> pointerLocation;
 
@@ -88,6 +92,9 @@ private:
     std::vector<NewScreenShot> items_;
     std::vector<Slot> slots_;
     std::set<std::size_t> selection_;
+    // A left press on a cell that may turn into a drag.
+    std::optional<std::size_t> pressedIndex_;
+    QPoint pressPosition_;
     int columns_ = 1;
     double rowFactor_ = 1.0;
 };

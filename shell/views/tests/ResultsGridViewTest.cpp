@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <QMouseEvent>
 #include <QScrollBar>
 
 #include "library/FileImagesDataSource.h"
@@ -241,6 +242,50 @@ TEST_F(GridFixture, HoveredCellGivesItsIndexAndImageFrame) {
     const double side = cell->view()->width();
     const QPointF origin = cell->view()->mapTo(&view, QPointF(0, side / 4));
     EXPECT_EQ(view.selectedItemImageRect(), QRectF(origin, QSizeF(side, side / 2)));
+}
+
+}  // namespace
+}  // namespace glimmora
+
+namespace glimmora {
+namespace {
+
+TEST_F(GridFixture, DraggingACellHandsOverTheSelection) {
+    showWithViewport(300, 200);
+    grid->setLayoutFactors(3, 3.0);
+    grid->setItems(viewstest::screenshots(6));
+    std::vector<std::vector<std::size_t>> drags;
+    grid->dragItems = [&](const std::vector<std::size_t>& indexes) { drags.push_back(indexes); };
+
+    const auto send = [](QWidget* target, QEvent::Type type, QPoint local, Qt::MouseButton button,
+                         Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QMouseEvent event(type, QPointF(local), QPointF(target->mapToGlobal(local)), button, buttons, modifiers);
+        QApplication::sendEvent(target, &event);
+    };
+    QWidget* first = grid->itemAt(0)->view();
+    QWidget* fourth = grid->itemAt(4)->view();
+    // Ctrl+click adds to the selection; pressing a selected cell and moving drags both.
+    send(first, QEvent::MouseButtonPress, {10, 10}, Qt::LeftButton, Qt::LeftButton);
+    send(first, QEvent::MouseButtonRelease, {10, 10}, Qt::LeftButton, Qt::NoButton);
+    send(fourth, QEvent::MouseButtonPress, {10, 10}, Qt::LeftButton, Qt::LeftButton, Qt::ControlModifier);
+    send(fourth, QEvent::MouseButtonRelease, {10, 10}, Qt::LeftButton, Qt::NoButton, Qt::ControlModifier);
+    EXPECT_EQ(grid->selectedIndexes(), (std::set<std::size_t>{0, 4}));
+    send(fourth, QEvent::MouseButtonPress, {10, 10}, Qt::LeftButton, Qt::LeftButton);
+    send(fourth, QEvent::MouseMove, {10, 40}, Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(drags, (std::vector<std::vector<std::size_t>>{{0, 4}}));
+
+    // Pressing an unselected cell and moving drags that one alone.
+    send(grid->itemAt(2)->view(), QEvent::MouseButtonPress, {10, 10}, Qt::LeftButton, Qt::LeftButton);
+    send(grid->itemAt(2)->view(), QEvent::MouseMove, {40, 10}, Qt::NoButton, Qt::LeftButton);
+    ASSERT_EQ(drags.size(), 2u);
+    EXPECT_EQ(drags[1], (std::vector<std::size_t>{2}));
+
+    // A click without moving on one of several selected cells selects it alone.
+    grid->selectItem(5, true);
+    send(fourth, QEvent::MouseButtonPress, {10, 10}, Qt::LeftButton, Qt::LeftButton);
+    send(fourth, QEvent::MouseButtonRelease, {10, 10}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(grid->selectedIndexes(), (std::set<std::size_t>{4}));
+    EXPECT_EQ(drags.size(), 2u);
 }
 
 }  // namespace
