@@ -13,8 +13,11 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QUrl>
 
+#include "shell/views/DebugView.h"
+#include "shell/views/DividerView.h"
 #include "shell/views/MainTextView.h"
 #include "shell/views/SearchHeaderView.h"
 #include "shell/views/SingleMessageView.h"
@@ -189,6 +192,27 @@ TEST_F(FolderDropTest, LeavingClearsTheHighlight) {
     QDragLeaveEvent leave;
     QApplication::sendEvent(&view, &leave);
     EXPECT_FALSE(view.isDropHighlighted());
+}
+
+}  // namespace
+}  // namespace glimmora
+
+namespace glimmora {
+namespace {
+
+TEST(SmallViewsTest, DividerIsOneLineAndDebugButtonResets) {
+    viewstest::app();
+    DividerView divider;
+    EXPECT_EQ(divider.minimumHeight(), 1);
+    EXPECT_EQ(divider.maximumHeight(), 1);
+
+    DebugView debug;
+    EXPECT_EQ(debug.resetButton()->text(), "Clear data");
+    debug.resetButton()->click();  // no callback: nothing
+    int resets = 0;
+    debug.reset = [&] { ++resets; };
+    debug.resetButton()->click();
+    EXPECT_EQ(resets, 1);
 }
 
 }  // namespace
