@@ -156,7 +156,9 @@ void MainWindowController::showWindow() {
     }
     w.show();
     w.raise();
-    w.activateWindow();
+    // Made the key window only within an application that has the focus already; taking
+    // the focus from another application is the callers' decision (they activate).
+    if (QGuiApplication::applicationState() == Qt::ApplicationActive) w.activateWindow();
 
     const WindowStyle style = glimmoraDataSource_->preferencesDataSource().windowStyle.value();
     mainWindowView_->style = style;
