@@ -78,6 +78,19 @@ TEST_F(MainWindowControllerTest, AFramelessWindowAboveOthersThatShowsAndHides) {
     EXPECT_EQ(c.mainWindowView().headerView()->searchText.value(), "cat") << "hiding keeps the text";
 }
 
+TEST_F(MainWindowControllerTest, HidingClearsTheSelectionButKeepsTheItems) {
+    MainWindowController& c = make();
+    c.showWindow();
+    grid().resize(600, 300);
+    c.applyLayoutAndSnapshot(shots(4), 3);
+    grid().selectItem(1, false);
+    ASSERT_FALSE(grid().selectedIndexes().empty());
+    c.hideWindow();
+    c.showWindow();
+    EXPECT_TRUE(grid().selectedIndexes().empty());
+    EXPECT_EQ(grid().items(), shots(4));
+}
+
 TEST_F(MainWindowControllerTest, LosingActivationAndEscapeHideTheWindow) {
     MainWindowController& c = make();
     c.showWindow();

@@ -142,6 +142,31 @@ TEST_F(SearchBindingsTest, TheGridShowsTheFolderUntilASearchAndAgainWhenTheField
     ASSERT_TRUE(waitUntil([&] { return gridColumns == 5; }));
 }
 
+TEST_F(SearchBindingsTest, ANewScreenshotJoinsTheFolderListButNotTheShownResults) {
+    launch();
+    const auto folder = makeFolder("shots", {"cat.png", "dog.png"});
+    select(folder);
+    ASSERT_TRUE(waitUntil([&] {
+        return model().screenshots().value().has_value() && model().progress().value().isFinished;
+    }));
+    bind();
+    typeAndWait("dog");
+    ASSERT_TRUE(waitForGrid({"dog.png"}));
+    const auto searchesBefore = searched().size();
+
+    std::ofstream(folder / "dog-two.png") << "dog-two";
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& list = model().screenshots().value();
+        return list && list->size() == 3;
+    }));
+    mainLoop.drain();
+    EXPECT_TRUE(waitForGrid({"dog.png"})) << "the results stay until the text changes";
+    EXPECT_EQ(searched().size(), searchesBefore);
+
+    typeAndWait("");
+    ASSERT_TRUE(waitUntil([&] { return grid && grid->size() == 3; })) << "with no search the new file shows";
+}
+
 TEST_F(SearchBindingsTest, WithoutFoldersTheMessageAsksForOne) {
     launch();
     bind();
