@@ -83,7 +83,9 @@ struct SerialQueue::State {
                 return;
             }
             if (!s->busy && !s->delayed.empty()) {
-                s->wake.wait_until(lock, s->delayed.begin()->first);
+                // A copy: the destructor may drop the delayed blocks while this waits.
+                const Clock::time_point due = s->delayed.begin()->first;
+                s->wake.wait_until(lock, due);
             } else {
                 s->wake.wait(lock);
             }
