@@ -11,7 +11,9 @@ SingleMessageView::SingleMessageView(QWidget* parent) : QWidget(parent), message
     font.setPixelSize(13);
     messageView_->setFont(font);
     messageView_->setAlignment(Qt::AlignCenter);
-    messageView_->setWordWrap(true);
+    // One line, centred: a wrapped label takes Qt's narrow wrapping width and breaks even
+    // the shortest message into three lines.
+    messageView_->setWordWrap(false);
     messageView_->setTextInteractionFlags(Qt::NoTextInteraction);
     messageView_->setAutoFillBackground(false);
     // The grid underneath still takes drops and clicks around the text.
