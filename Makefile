@@ -1,5 +1,5 @@
 # Entry points for people and CI. Each target installs missing packages first.
-.PHONY: deps test tsan-test asan-test bench clean run
+.PHONY: deps test tsan-test asan-test bench run clean run
 
 JOBS ?= $(shell nproc)
 
