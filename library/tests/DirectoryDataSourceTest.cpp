@@ -10,6 +10,7 @@
 #include "platform/reporting/FakeUsageReporter.h"
 #include "platform/text/FakeLemmaTaggers.h"
 #include "platform/vision/TesseractRecognizer.h"
+#include "testsupport/FileNameRecognizer.h"
 #include "testsupport/TestSupport.h"
 
 namespace glimmora {
@@ -18,20 +19,11 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// "Reads" the file's name as its text, so each screenshot has a word of its own.
-class NameRecognizer : public vision::TextRecognizer {
-public:
-    vision::RecognitionResult recognize(const fs::path& file, const vision::ProgressHandler&) override {
-        vision::RecognitionResult result;
-        result.observations.push_back({{{file.stem().string(), 0.9f}}});
-        return result;
-    }
-};
 
 class DirectoryDataSourceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        vision::setDefaultRecognizer(std::make_shared<NameRecognizer>());
+        vision::setDefaultRecognizer(std::make_shared<testsupport::FileNameRecognizer>());
         ImageWordsCache::setShared(nullptr);
         reporting::Reporting::setShared(reporter);
         folder = dir.path() / "Shots folder";

@@ -21,6 +21,7 @@
 #include "platform/screencapture/ScreenshotToolSettings.h"
 #include "platform/text/FakeLemmaTaggers.h"
 #include "platform/vision/TesseractRecognizer.h"
+#include "testsupport/FileNameRecognizer.h"
 #include "testsupport/TestSupport.h"
 
 namespace glimmora {
@@ -34,15 +35,6 @@ using Progress = GlimmoraDataSource::Progress;
 constexpr std::string_view kFoldersKey = "SavedDirectoriesDataKey";
 constexpr std::string_view kIndexKey = "SavedDirectoryIndexKey";
 
-// "Reads" each image's file name as its text.
-class NameRecognizer : public vision::TextRecognizer {
-public:
-    vision::RecognitionResult recognize(const fs::path& file, const vision::ProgressHandler&) override {
-        vision::RecognitionResult result;
-        result.observations.push_back({{{file.stem().string(), 0.9f}}});
-        return result;
-    }
-};
 
 // Blocks every recognition until the gate opens.
 class GatedRecognizer : public vision::TextRecognizer {
@@ -62,7 +54,7 @@ private:
 class GlimmoraDataSourceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        vision::setDefaultRecognizer(std::make_shared<NameRecognizer>());
+        vision::setDefaultRecognizer(std::make_shared<testsupport::FileNameRecognizer>());
         ImageWordsCache::setShared(nullptr);
         reporting::Reporting::setShared(reporter);
         screencapture::ScreenshotToolSettings::setShared(toolSettings);

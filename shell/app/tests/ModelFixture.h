@@ -21,23 +21,15 @@
 #include "platform/screencapture/ScreenshotToolSettings.h"
 #include "platform/text/FakeLemmaTaggers.h"
 #include "platform/vision/TesseractRecognizer.h"
+#include "testsupport/FileNameRecognizer.h"
 #include "testsupport/TestSupport.h"
 
 namespace glimmora::testing {
 
-class FileNameRecognizer : public vision::TextRecognizer {
-public:
-    vision::RecognitionResult recognize(const std::filesystem::path& file, const vision::ProgressHandler&) override {
-        vision::RecognitionResult result;
-        result.observations.push_back({{{file.stem().string(), 0.9f}}});
-        return result;
-    }
-};
-
 class ModelFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        vision::setDefaultRecognizer(std::make_shared<FileNameRecognizer>());
+        vision::setDefaultRecognizer(std::make_shared<testsupport::FileNameRecognizer>());
         ImageWordsCache::setShared(nullptr);
         reporting::Reporting::setShared(reporter);
         screencapture::ScreenshotToolSettings::setShared(toolSettings);
