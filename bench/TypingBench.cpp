@@ -1,0 +1,320 @@
+// Milliseconds from the end of the typing pause (the moment the search text's quiet period
+// ends and the text goes to the search queue) until the search window's grid holds the
+// results and has laid out the cells in view, over a folder of screenshots whose lines are
+// all in the words cache; and the resident memory of the process with the window shown.
+// The window is the application's own controller over the real model, on the offscreen
+// platform unless QT_QPA_PLATFORM says otherwise.
+// Usage: typing_bench --corpus DIR [--count N] [--runs R] [--workers W]
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GlimmoraCore/ImageWordsCache.h"
+#include "library/DirectoryDataSource.h"
+#include "library/FolderListing.h"
+#include "library/GlimmoraDataSource.h"
+#include "library/GlimmoraDataSourceHelper.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/dispatch/MainQueue.h"
+#include "platform/qt/QtMainQueueExecutor.h"
+#include "platform/reactive/Scheduler.h"
+#include "platform/screencapture/ScreenshotToolSettings.h"
+#include "platform/thumbnails/QtThumbnailGenerator.h"
+#include "shell/app/GlimmoraApplication.h"
+#include "shell/app/MainWindowController.h"
+#include "shell/views/MainWindowView.h"
+#include "shell/views/ResultsGridView.h"
+#include "shell/views/SearchHeaderView.h"
+
+namespace fs = std::filesystem;
+using namespace glimmora;
+using SteadyClock = std::chrono::steady_clock;
+
+namespace {
+
+std::vector<std::string> readLines(const fs::path& file) {
+    std::vector<std::string> lines;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty()) lines.push_back(line);
+    }
+    return lines;
+}
+
+struct Corpus {
+    std::vector<fs::path> images;
+    std::vector<std::vector<std::string>> truths;
+};
+
+Corpus loadCorpus(const fs::path& dir) {
+    Corpus corpus;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        if (entry.path().extension() != ".png") continue;
+        corpus.images.push_back(entry.path());
+    }
+    std::sort(corpus.images.begin(), corpus.images.end());
+    for (const auto& image : corpus.images) {
+        fs::path truth = image;
+        truth.replace_extension(".truth.txt");
+        corpus.truths.push_back(readLines(truth));
+    }
+    return corpus;
+}
+
+// VmRSS from /proc/self/status, in MB.
+double residentMegabytes() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    }
+    return 0;
+}
+
+// The main queue's scheduler, noting when each timed block runs. The search text's quiet
+// period is its only timed work, so the last block run is the moment the debounced text
+// went to the search queue (blocks of superseded texts are due earlier).
+class FireTimingScheduler final : public reactive::Scheduler {
+public:
+    void schedule(reactive::Block block) override { reactive::MainQueueScheduler::shared().schedule(std::move(block)); }
+    void scheduleAfter(reactive::Clock::duration delay, reactive::Block block) override {
+        reactive::MainQueueScheduler::shared().scheduleAfter(delay, [this, block = std::move(block)] {
+            lastFire_ = SteadyClock::now();
+            block();
+        });
+    }
+    reactive::Clock::time_point now() const override { return reactive::MainQueueScheduler::shared().now(); }
+
+    SteadyClock::time_point lastFire() const { return lastFire_; }
+
+private:
+    SteadyClock::time_point lastFire_{};  // main thread only
+};
+
+// Runs the Qt event loop (and with it the main queue) until predicate() holds; polls after
+// every pass over the pending events, so the moment it turns true is seen within one pass.
+bool pumpUntil(const std::function<bool()>& predicate, SteadyClock::duration timeout) {
+    const auto deadline = SteadyClock::now() + timeout;
+    while (!predicate()) {
+        if (SteadyClock::now() > deadline) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    return true;
+}
+
+void pumpFor(SteadyClock::duration duration) {
+    const auto until = SteadyClock::now() + duration;
+    pumpUntil([&] { return SteadyClock::now() >= until; }, duration + std::chrono::seconds(1));
+}
+
+struct Query {
+    const char* kind;
+    std::string text;
+};
+
+struct Figures {
+    double median = 0;
+    double max = 0;
+};
+
+Figures figures(std::vector<double> values) {
+    if (values.empty()) return {};
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    return {median, values.back()};
+}
+
+double milliseconds(SteadyClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    fs::path corpusDir;
+    int count = 10000;
+    int runs = 20;
+    int workers = 8;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string flag = argv[i];
+        if (flag == "--corpus") corpusDir = argv[i + 1];
+        else if (flag == "--count") count = std::atoi(argv[i + 1]);
+        else if (flag == "--runs") runs = std::atoi(argv[i + 1]);
+        else if (flag == "--workers") workers = std::atoi(argv[i + 1]);
+    }
+    if (corpusDir.empty() || count <= 0 || runs <= 0) {
+        std::fprintf(stderr, "usage: typing_bench --corpus DIR [--count N] [--runs R] [--workers W]\n");
+        return 2;
+    }
+    const Corpus corpus = loadCorpus(corpusDir);
+    if (corpus.images.empty()) {
+        std::fprintf(stderr, "no images in %s\n", corpusDir.c_str());
+        return 1;
+    }
+
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    int appArgc = 1;
+    char appName[] = "typing_bench";
+    char* appArgv[] = {appName, nullptr};
+    GlimmoraApplication app(appArgc, appArgv);
+    qt::QtMainQueueExecutor executor;
+    dispatch::MainQueue::setExecutor(&executor);
+    const double rssAtStart = residentMegabytes();
+
+    // A folder of links to the corpus images, every one of them already in the words cache.
+    const fs::path work = fs::temp_directory_path() / ("glimmora-typing-bench-" + std::to_string(::getpid()));
+    const fs::path folder = work / "Screenshots";
+    fs::create_directories(folder);
+    for (int i = 0; i < count; ++i) {
+        const fs::path& image = corpus.images[static_cast<std::size_t>(i) % corpus.images.size()];
+        fs::create_symlink(fs::absolute(image), folder / ("shot-" + std::to_string(i) + ".png"));
+    }
+    const fs::path cacheFile = work / "imageTagCache";
+    {
+        ImageWordsCache seed(cacheFile, [](dispatch::Block b) { b(); });
+        for (int i = 0; i < count; ++i) {
+            const auto shot = makeScreenshot((folder / ("shot-" + std::to_string(i) + ".png")).string());
+            if (shot) seed.writeToCache(*shot, corpus.truths[static_cast<std::size_t>(i) % corpus.truths.size()]);
+        }
+        seed.waitUntilIdle();
+    }
+    ImageWordsCache::setShared(std::make_shared<ImageWordsCache>(cacheFile));
+
+    // The user's own settings stay untouched.
+    auto defaults = defaults::UserDefaults::inMemory();
+    defaults::UserDefaults::setStandard(defaults);
+    auto toolSettings = screencapture::StoredScreenshotToolSettings::inMemory();
+    screencapture::ScreenshotToolSettings::setShared(toolSettings);
+
+    std::atomic<long long> lastSearchNanoseconds{0};
+    FireTimingScheduler debounceScheduler;
+    int result = 0;
+    {
+        GlimmoraDataSource::Collaborators collaborators;
+        collaborators.defaults = defaults;
+        collaborators.screenshotToolSettings = toolSettings;
+        collaborators.thumbnailGenerator = std::make_shared<thumbnails::QtThumbnailGenerator>();
+        DirectoryDataSource::Options directoryOptions;
+        directoryOptions.indexer.processorCount = workers;
+        collaborators.directoryOptions = directoryOptions;
+        GlimmoraDataSourceHelper helper(std::move(collaborators));
+        GlimmoraDataSource& model = helper.dataSource();
+
+        MainWindowController::Options options;
+        options.defaults = defaults;
+        options.bindings.debounceScheduler = &debounceScheduler;
+        options.bindings.searcher = [&lastSearchNanoseconds](DirectoryDataSource& source, const std::string& text) {
+            const auto t0 = SteadyClock::now();
+            auto found = source.search(text);
+            lastSearchNanoseconds.store(std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now() - t0).count());
+            return found;
+        };
+        MainWindowController controller(helper, options);
+        controller.showWindow();
+        ResultsGridView& grid = *controller.mainWindowView().collectionView();
+        auto& searchText = controller.mainWindowView().headerView()->searchText;
+
+        const auto indexStart = SteadyClock::now();
+        model.selectDirectory(model.addDirectory(folder.string()));
+        const bool indexed = pumpUntil(
+            [&] {
+                const auto& list = model.screenshots().value();
+                const auto& source = model.selectedDataSource();
+                return list && static_cast<int>(list->size()) == count && source &&
+                       source->indexer().isFinished().value();
+            },
+            std::chrono::minutes(30));
+        if (!indexed) {
+            std::fprintf(stderr, "the folder was not indexed in time\n");
+            result = 1;
+        }
+        const double indexSeconds = std::chrono::duration<double>(SteadyClock::now() - indexStart).count();
+        // Let the first full grid, its thumbnails and the refresh after indexing settle.
+        pumpUntil([&] { return grid.items().size() == static_cast<std::size_t>(count); }, std::chrono::seconds(30));
+        pumpFor(std::chrono::seconds(2));
+        const double rssIndexed = residentMegabytes();
+
+        const std::vector<Query> queries = {
+            {"common word", "search"},   {"rare word", "musicology"}, {"substring", "ction"},
+            {"two words", "open export"}, {"date", "October 2021"},
+        };
+        // Between runs the field shows a text that finds nothing, so each query starts from
+        // an empty grid and its results are seen the moment they arrive.
+        const std::string nothing = "qzxjvq";
+        struct Row {
+            const Query* query;
+            std::size_t results = 0;
+            std::vector<double> total;
+            std::vector<double> search;
+            int timeouts = 0;
+        };
+        std::vector<Row> rows;
+        for (const Query& query : queries) {
+            Row row{&query, 0, {}, {}, 0};
+            for (int run = 0; run < runs && result == 0; ++run) {
+                searchText.send(nothing);
+                if (!pumpUntil([&] { return grid.items().empty(); }, std::chrono::seconds(10))) {
+                    std::fprintf(stderr, "the grid did not empty for \"%s\"\n", nothing.c_str());
+                    result = 1;
+                    break;
+                }
+                pumpFor(std::chrono::milliseconds(50));
+                searchText.send(query.text);
+                const bool shown = pumpUntil([&] { return !grid.items().empty() && !grid.visibleItems().empty(); },
+                                             std::chrono::seconds(10));
+                const auto seen = SteadyClock::now();
+                if (!shown) {
+                    ++row.timeouts;
+                    continue;
+                }
+                row.results = grid.items().size();
+                row.total.push_back(milliseconds(seen - debounceScheduler.lastFire()));
+                row.search.push_back(static_cast<double>(lastSearchNanoseconds.load()) / 1e6);
+            }
+            rows.push_back(std::move(row));
+        }
+        pumpFor(std::chrono::seconds(1));
+        const double rssAfterRuns = residentMegabytes();
+
+        std::printf("screenshots=%d workers=%d runs=%d platform=%s\n", count, workers, runs,
+                    QApplication::platformName().toUtf8().constData());
+        std::printf("indexing from the warm words cache: %.2f s\n\n", indexSeconds);
+        std::printf("from the end of the typing pause to the grid showing the results (ms)\n");
+        std::printf("%-12s %-14s %8s %10s %10s %12s %12s\n", "query", "text", "results", "median", "max",
+                    "search med", "search max");
+        for (const Row& row : rows) {
+            const Figures total = figures(row.total);
+            const Figures search = figures(row.search);
+            std::printf("%-12s %-14s %8zu %10.2f %10.2f %12.2f %12.2f", row.query->kind,
+                        ("\"" + row.query->text + "\"").c_str(), row.results, total.median, total.max, search.median,
+                        search.max);
+            if (row.timeouts) std::printf("  (%d runs showed nothing within 10 s)", row.timeouts);
+            std::printf("\n");
+        }
+        std::printf("\nresident memory (VmRSS): %.1f MB at start, %.1f MB with the window shown and %d screenshots "
+                    "indexed, %.1f MB after the runs\n",
+                    rssAtStart, rssIndexed, count, rssAfterRuns);
+
+        controller.hideWindow();
+    }
+    pumpFor(std::chrono::milliseconds(200));
+    ImageWordsCache::setShared(nullptr);
+    screencapture::ScreenshotToolSettings::setShared(nullptr);
+    defaults::UserDefaults::setStandard(nullptr);
+    dispatch::MainQueue::setExecutor(nullptr);
+    std::error_code ec;
+    fs::remove_all(work, ec);
+    return result;
+}
