@@ -1,0 +1,534 @@
+// The application as a user meets it: launched into a fresh home with one folder of three
+// screenshots, shown and hidden with the global shortcut, searched by typing, put away
+// with Escape and brought back by launching it again.
+//
+// Everything is observed from outside the process: windows through the X server, what
+// the application did through its own event log.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QColor>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xproto.h>
+#include <xcb/xtest.h>
+
+#include "GlimmoraCore/ImageWordsCache.h"
+#include "library/Directory.h"
+#include "library/FolderListing.h"
+#include "platform/defaults/UserDefaults.h"
+#include "testsupport/TestSupport.h"
+
+extern char** environ;
+
+namespace glimmora {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr auto kWindowWait = 20s;
+constexpr auto kEventWait = 20s;
+constexpr auto kPollInterval = 20ms;
+
+// Polls condition until it holds or the bound passes; true when it held.
+bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds bound) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (true) {
+        if (condition()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(kPollInterval);
+    }
+}
+
+template <class T>
+using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+template <class T>
+Reply<T> reply(T* raw) {
+    return Reply<T>(raw, &std::free);
+}
+
+// A connection of the test's own to the X server: finds the application's window, types
+// through XTEST and reads pixels back.
+class XClient {
+public:
+    XClient() : connection_(xcb_connect(nullptr, nullptr)) {
+        if (xcb_connection_has_error(connection_)) return;
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+        symbols_ = xcb_key_symbols_alloc(connection_);
+        pidAtom_ = atom("_NET_WM_PID");
+        nameAtom_ = atom("_NET_WM_NAME");
+        utf8Atom_ = atom("UTF8_STRING");
+    }
+    ~XClient() {
+        if (symbols_) xcb_key_symbols_free(symbols_);
+        xcb_disconnect(connection_);
+    }
+    XClient(const XClient&) = delete;
+    XClient& operator=(const XClient&) = delete;
+
+    bool connected() const { return xcb_connection_has_error(connection_) == 0; }
+
+    // The application's top-level window: a managed (not override-redirect) window of
+    // that process titled "Glimmora". Window managers reparent clients, so the search
+    // goes a few levels below the root.
+    std::optional<xcb_window_t> applicationWindow(pid_t pid) {
+        std::optional<xcb_window_t> found;
+        walk(root_, 0, [&](xcb_window_t window) {
+            if (found) return;
+            if (windowPid(window) != pid) return;
+            if (windowTitle(window) != "Glimmora") return;
+            auto attributes = reply(xcb_get_window_attributes_reply(
+                connection_, xcb_get_window_attributes(connection_, window), nullptr));
+            if (!attributes || attributes->override_redirect) return;
+            found = window;
+        });
+        return found;
+    }
+
+    // True when the process has its window on screen (mapped, and every ancestor too).
+    bool isShown(pid_t pid) {
+        bool shown = false;
+        walk(root_, 0, [&](xcb_window_t window) {
+            if (shown || windowPid(window) != pid || windowTitle(window) != "Glimmora") return;
+            auto attributes = reply(xcb_get_window_attributes_reply(
+                connection_, xcb_get_window_attributes(connection_, window), nullptr));
+            shown = attributes && !attributes->override_redirect &&
+                    attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        });
+        return shown;
+    }
+
+    bool hasFocus(xcb_window_t window) {
+        auto focus = reply(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+        if (!focus) return false;
+        // The focus may sit on the window or on a child of it.
+        xcb_window_t current = focus->focus;
+        for (int depth = 0; depth < 8 && current != XCB_NONE && current != root_; ++depth) {
+            if (current == window) return true;
+            auto tree = reply(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, current), nullptr));
+            if (!tree) return false;
+            current = tree->parent;
+        }
+        return false;
+    }
+
+    void key(std::uint8_t type, xcb_keysym_t keysym) {
+        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols_, keysym);
+        const xcb_keycode_t code = codes ? codes[0] : 0;
+        std::free(codes);
+        xcb_test_fake_input(connection_, type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    }
+    void tap(xcb_keysym_t keysym) {
+        key(XCB_KEY_PRESS, keysym);
+        key(XCB_KEY_RELEASE, keysym);
+        sync();
+    }
+    void chord(std::initializer_list<xcb_keysym_t> modifiers, xcb_keysym_t letter) {
+        for (auto modifier : modifiers) key(XCB_KEY_PRESS, modifier);
+        key(XCB_KEY_PRESS, letter);
+        key(XCB_KEY_RELEASE, letter);
+        for (auto it = std::rbegin(modifiers); it != std::rend(modifiers); ++it) key(XCB_KEY_RELEASE, *it);
+        sync();
+    }
+    // Lower-case letters only: each is its own keysym.
+    void type(const std::string& text) {
+        for (char c : text) tap(static_cast<xcb_keysym_t>(static_cast<unsigned char>(c)));
+    }
+
+    // The window's pixels as the screen shows them; null when they cannot be read.
+    QImage grab(xcb_window_t window) {
+        auto geometry = reply(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
+        if (!geometry || geometry->width == 0 || geometry->height == 0) return {};
+        auto image = reply(xcb_get_image_reply(
+            connection_,
+            xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, geometry->width, geometry->height,
+                          ~0u),
+            nullptr));
+        if (!image) return {};
+        const int width = geometry->width;
+        const int height = geometry->height;
+        const int bytes = xcb_get_image_data_length(image.get());
+        if (bytes < width * height * 4) return {};  // only 24/32-bit visuals are read
+        const int stride = bytes / height;
+        QImage pixels(xcb_get_image_data(image.get()), width, height, stride, QImage::Format_RGB32);
+        return pixels.copy();
+    }
+
+    // Waits until the server has handled everything sent so far.
+    void sync() { std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)); }
+
+private:
+    xcb_atom_t atom(const char* name) {
+        auto r = reply(xcb_intern_atom_reply(
+            connection_, xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+            nullptr));
+        return r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+    }
+
+    void walk(xcb_window_t window, int depth, const std::function<void(xcb_window_t)>& visit) {
+        auto tree = reply(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr));
+        if (!tree) return;
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        const int count = xcb_query_tree_children_length(tree.get());
+        for (int i = 0; i < count; ++i) {
+            visit(children[i]);
+            if (depth < 2) walk(children[i], depth + 1, visit);
+        }
+    }
+
+    std::optional<pid_t> windowPid(xcb_window_t window) {
+        auto r = reply(xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 0, window, pidAtom_, XCB_ATOM_CARDINAL, 0, 1), nullptr));
+        if (!r || xcb_get_property_value_length(r.get()) < 4) return std::nullopt;
+        return static_cast<pid_t>(*static_cast<const std::uint32_t*>(xcb_get_property_value(r.get())));
+    }
+
+    std::string windowTitle(xcb_window_t window) {
+        auto r = reply(xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 0, window, nameAtom_, utf8Atom_, 0, 256), nullptr));
+        if (!r) return {};
+        return std::string(static_cast<const char*>(xcb_get_property_value(r.get())),
+                           static_cast<std::size_t>(xcb_get_property_value_length(r.get())));
+    }
+
+    xcb_connection_t* connection_;
+    xcb_window_t root_ = XCB_NONE;
+    xcb_key_symbols_t* symbols_ = nullptr;
+    xcb_atom_t pidAtom_ = XCB_ATOM_NONE;
+    xcb_atom_t nameAtom_ = XCB_ATOM_NONE;
+    xcb_atom_t utf8Atom_ = XCB_ATOM_NONE;
+};
+
+// One run of the application binary with an environment of its own. Going away, it is
+// asked to quit (SIGTERM), then killed if it has not within a bound, and always reaped.
+class AppProcess {
+public:
+    explicit AppProcess(const std::vector<std::string>& environment) {
+        std::vector<char*> envp;
+        for (const auto& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+        envp.push_back(nullptr);
+        std::string program = GLIMMORA_APP_PATH;
+        char* argv[] = {program.data(), nullptr};
+        if (posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) pid_ = -1;
+    }
+    ~AppProcess() { stop(); }
+    AppProcess(const AppProcess&) = delete;
+    AppProcess& operator=(const AppProcess&) = delete;
+
+    pid_t pid() const { return pid_; }
+    bool started() const { return pid_ > 0; }
+
+    // The exit status once the process has ended by itself within the bound.
+    std::optional<int> waitForExit(std::chrono::milliseconds bound) {
+        waitFor([this] { return reap(); }, bound);
+        return status_;
+    }
+
+    void stop() {
+        if (pid_ <= 0 || reap()) return;
+        ::kill(pid_, SIGTERM);
+        if (!waitFor([this] { return reap(); }, 10s)) {
+            ::kill(pid_, SIGKILL);
+            int raw = 0;
+            ::waitpid(pid_, &raw, 0);
+            status_ = -1;
+        }
+    }
+
+private:
+    // True once the process has ended (and been reaped).
+    bool reap() {
+        if (status_) return true;
+        int raw = 0;
+        const pid_t done = ::waitpid(pid_, &raw, WNOHANG);
+        if (done != pid_) return false;
+        status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+        return true;
+    }
+
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+// The events the application has written so far.
+std::vector<nlohmann::json> readEvents(const fs::path& file) {
+    std::vector<nlohmann::json> events;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        auto event = nlohmann::json::parse(line, nullptr, /*allow_exceptions=*/false);
+        if (event.is_object()) events.push_back(std::move(event));
+    }
+    return events;
+}
+
+bool hasEvent(const fs::path& file, const std::string& name,
+              const std::function<bool(const nlohmann::json&)>& matches = {}) {
+    for (const auto& event : readEvents(file)) {
+        if (event.value("event", std::string()) != name) continue;
+        if (!matches || matches(event.value("attributes", nlohmann::json::object()))) return true;
+    }
+    return false;
+}
+
+// How many separate patches of dark type the results grid shows: the pictures are light
+// with dark words, the grid's own background and selection are mid to light grey, so each
+// visible cell with its picture drawn is one patch. The search field above and the scroll
+// bar at the right are left out. Coarse blocks join the letters of one word.
+int darkPatchesInGrid(const QImage& window) {
+    constexpr int kBlock = 24;
+    constexpr int kTop = 64;         // below the search field and its progress bar
+    constexpr int kRightMargin = 20;  // the scroll bar
+    const int columns = (window.width() - kRightMargin) / kBlock;
+    const int rows = (window.height() - kTop) / kBlock;
+    if (columns <= 0 || rows <= 0) return 0;
+    std::vector<char> dark(static_cast<std::size_t>(columns * rows), 0);
+    for (int y = kTop; y < kTop + rows * kBlock; ++y) {
+        for (int x = 0; x < columns * kBlock; ++x) {
+            const QRgb pixel = window.pixel(x, y);
+            if (qRed(pixel) < 100 && qGreen(pixel) < 100 && qBlue(pixel) < 100) {
+                dark[static_cast<std::size_t>(((y - kTop) / kBlock) * columns + x / kBlock)] = 1;
+            }
+        }
+    }
+    int patches = 0;
+    std::vector<int> stack;
+    for (int start = 0; start < columns * rows; ++start) {
+        if (dark[static_cast<std::size_t>(start)] != 1) continue;
+        ++patches;
+        dark[static_cast<std::size_t>(start)] = 2;
+        stack.push_back(start);
+        while (!stack.empty()) {
+            const int at = stack.back();
+            stack.pop_back();
+            const int r = at / columns;
+            const int c = at % columns;
+            for (int dr = -1; dr <= 1; ++dr) {
+                for (int dc = -1; dc <= 1; ++dc) {
+                    const int nr = r + dr;
+                    const int nc = c + dc;
+                    if (nr < 0 || nr >= rows || nc < 0 || nc >= columns) continue;
+                    auto& cell = dark[static_cast<std::size_t>(nr * columns + nc)];
+                    if (cell == 1) {
+                        cell = 2;
+                        stack.push_back(nr * columns + nc);
+                    }
+                }
+            }
+        }
+    }
+    return patches;
+}
+
+// A screenshot-like picture: a light window with one word in large dark type.
+void drawScreenshot(const fs::path& file, const QString& word) {
+    QImage image(640, 400, QImage::Format_RGB32);
+    image.fill(QColor(245, 245, 245));
+    QPainter painter(&image);
+    QFont font(QStringLiteral("Sans"));
+    font.setPixelSize(72);
+    painter.setFont(font);
+    painter.setPen(QColor(20, 20, 20));
+    painter.drawText(image.rect(), Qt::AlignCenter, word);
+    painter.end();
+    ASSERT_TRUE(image.save(QString::fromStdString(file.string()), "PNG"));
+}
+
+class GlimmoraAppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) GTEST_SKIP() << "needs an X server in DISPLAY";
+        x_ = std::make_unique<XClient>();
+        if (!x_->connected()) GTEST_SKIP() << "the X server in DISPLAY cannot be reached";
+
+        home_ = std::make_unique<testsupport::TempDir>();
+        const fs::path home = home_->path();
+        config_ = home / "config";
+        cache_ = home / "cache";
+        state_ = home / "state";
+        runtime_ = home / "runtime";
+        folder_ = home / "Screenshots";
+        for (const auto& dir : {config_, cache_, state_, runtime_, folder_}) fs::create_directories(dir);
+        fs::permissions(runtime_, fs::perms::owner_all, fs::perm_options::replace);
+        events_ = state_ / "glimmora" / "events.jsonl";
+
+        seedScreenshots();
+        seedDefaults();
+        environment_ = childEnvironment();
+    }
+
+    void TearDown() override {
+        // The application goes before its home does.
+        app_.reset();
+        home_.reset();
+    }
+
+    // Three pictures, one word each. Their words also go into the words cache under each
+    // file's key, so that the application finds them without running text recognition.
+    void seedScreenshots() {
+        ImageWordsCache cache(cache_ / "glimmora" / "imageTagCache", [](dispatch::Block block) { block(); });
+        for (const char* word : {"invoice", "holiday", "kernel"}) {
+            const fs::path file = folder_ / (std::string(word) + ".png");
+            drawScreenshot(file, QString::fromLatin1(word));
+            const auto screenshot = makeScreenshot(file.string());
+            ASSERT_TRUE(screenshot.has_value()) << file;
+            cache.writeToCache(screenshot->cacheKey(), {word});
+        }
+        cache.waitUntilIdle();
+    }
+
+    // The folder saved and selected, and the first-run walkthrough already seen.
+    void seedDefaults() {
+        auto defaults = defaults::UserDefaults::open(config_ / "glimmora" / "defaults.json");
+        const auto directory = Directory::make(folder_.string());
+        ASSERT_TRUE(directory.has_value());
+        defaults->setData("SavedDirectoriesDataKey", encodeDirectories({*directory}));
+        defaults->setInteger("SavedDirectoryIndexKey", 0);
+        defaults->setBool("shouldShowFTUE", false);
+    }
+
+    // This process's environment with the home and XDG folders pointing into the test's
+    // home; the display and the session bus stay.
+    std::vector<std::string> childEnvironment() const {
+        static constexpr const char* replaced[] = {"HOME=", "XDG_CONFIG_HOME=", "XDG_CACHE_HOME=", "XDG_STATE_HOME=",
+                                                   "XDG_RUNTIME_DIR=", "XDG_DATA_HOME=", "QT_QPA_PLATFORM="};
+        std::vector<std::string> result;
+        for (char** entry = environ; *entry; ++entry) {
+            const std::string text = *entry;
+            bool keep = true;
+            for (const char* prefix : replaced) keep = keep && text.rfind(prefix, 0) != 0;
+            if (keep) result.push_back(text);
+        }
+        const fs::path home = home_->path();
+        result.push_back("HOME=" + home.string());
+        result.push_back("XDG_CONFIG_HOME=" + config_.string());
+        result.push_back("XDG_CACHE_HOME=" + cache_.string());
+        result.push_back("XDG_STATE_HOME=" + state_.string());
+        result.push_back("XDG_RUNTIME_DIR=" + runtime_.string());
+        result.push_back("XDG_DATA_HOME=" + (home / "data").string());
+        result.push_back("QT_QPA_PLATFORM=xcb");
+        return result;
+    }
+
+    bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds bound = kEventWait) {
+        return waitFor(condition, bound);
+    }
+    bool shown() { return x_->isShown(app_->pid()); }
+
+    std::unique_ptr<XClient> x_;
+    std::unique_ptr<testsupport::TempDir> home_;
+    fs::path config_, cache_, state_, runtime_, folder_, events_;
+    std::vector<std::string> environment_;
+    std::unique_ptr<AppProcess> app_;
+};
+
+constexpr xcb_keysym_t kControlL = 0xffe3;
+constexpr xcb_keysym_t kAltL = 0xffe9;
+constexpr xcb_keysym_t kEscape = 0xff1b;
+
+TEST_F(GlimmoraAppTest, ShortcutSearchEscapeAndSecondLaunch) {
+    app_ = std::make_unique<AppProcess>(environment_);
+    ASSERT_TRUE(app_->started());
+
+    // Launched: the search window comes up.
+    ASSERT_TRUE(eventually([&] { return shown(); }, kWindowWait)) << "the search window never appeared";
+    const auto window = x_->applicationWindow(app_->pid());
+    ASSERT_TRUE(window.has_value());
+
+    // The shortcut puts it away and brings it back.
+    x_->chord({kControlL, kAltL}, 's');
+    ASSERT_TRUE(eventually([&] { return !shown(); }, kWindowWait)) << "the shortcut did not hide the window";
+    x_->chord({kControlL, kAltL}, 's');
+    ASSERT_TRUE(eventually([&] { return shown(); }, kWindowWait)) << "the shortcut did not show the window";
+    EXPECT_TRUE(eventually([&] { return hasEvent(events_, "keyboard_shortcut_open"); }));
+
+    // The folder has been read before anything is searched, so the count is final.
+    ASSERT_TRUE(eventually([&] { return hasEvent(events_, "indexing_finished"); }))
+        << "the folder was never indexed";
+
+    // Typing searches: one screenshot has the word.
+    const auto current = x_->applicationWindow(app_->pid());
+    ASSERT_TRUE(current.has_value());
+    ASSERT_TRUE(eventually([&] { return x_->hasFocus(*current); }, kWindowWait)) << "the window has no keyboard focus";
+    // Before a search the grid shows the whole folder.
+    int before = 0;
+    EXPECT_TRUE(eventually([&] {
+        const QImage frame = x_->grab(*current);
+        before = frame.isNull() ? 0 : darkPatchesInGrid(frame);
+        return before == 3;
+    })) << "the grid shows " << before << " patches of text before the search, not the three screenshots";
+    x_->type("holiday");
+    EXPECT_TRUE(eventually([&] {
+        return hasEvent(events_, "search_query", [](const nlohmann::json& attributes) {
+            return attributes.value("search_term", std::string()) == "holiday" &&
+                   attributes.value("results_count", -1) == 1;
+        });
+    })) << "no search for \"holiday\" with one result was recorded";
+
+    // The grid settles on that one screenshot: exactly one cell with its picture. The
+    // last frame looked at is kept for whoever reads the run.
+    QImage picture;
+    const bool oneCell = eventually([&] {
+        picture = x_->grab(*current);
+        return !picture.isNull() && darkPatchesInGrid(picture) == 1;
+    });
+    ASSERT_FALSE(picture.isNull()) << "the window's pixels could not be read";
+    picture.save(QStringLiteral(GLIMMORA_E2E_OUTPUT_DIR "/glimmora-window.png"), "PNG");
+    EXPECT_TRUE(oneCell) << "the grid never showed exactly one result; it shows " << darkPatchesInGrid(picture)
+                         << " patches of text (see glimmora-window.png)";
+
+    // Escape puts it away.
+    x_->tap(kEscape);
+    ASSERT_TRUE(eventually([&] { return !shown(); }, kWindowWait)) << "Escape did not hide the window";
+
+    // A second launch hands over to the running one and leaves.
+    AppProcess second(environment_);
+    ASSERT_TRUE(second.started());
+    const auto status = second.waitForExit(kWindowWait);
+    ASSERT_TRUE(status.has_value()) << "the second launch did not exit";
+    EXPECT_EQ(*status, 0);
+    EXPECT_TRUE(eventually([&] { return shown(); }, kWindowWait)) << "the running instance did not come back";
+
+    // Quitting ends the process cleanly.
+    app_->stop();
+}
+
+}  // namespace
+}  // namespace glimmora
+
+// QImage and QPainter need a GUI application for fonts; the test's own never shows a
+// window, so it runs offscreen whatever the display.
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
