@@ -251,8 +251,11 @@ public:
         return status_;
     }
 
-    void stop() {
-        if (pid_ <= 0 || reap()) return;
+    // Ends the process and gives its exit status: 128 + the signal when one ended it, -1
+    // when it had to be killed or never started.
+    int stop() {
+        if (pid_ <= 0) return -1;
+        if (reap()) return *status_;
         ::kill(pid_, SIGTERM);
         if (!waitFor([this] { return reap(); }, 10s)) {
             ::kill(pid_, SIGKILL);
@@ -260,6 +263,7 @@ public:
             ::waitpid(pid_, &raw, 0);
             status_ = -1;
         }
+        return *status_;
     }
 
 private:
@@ -466,6 +470,7 @@ TEST_F(GlimmoraAppTest, ShortcutSearchEscapeAndSecondLaunch) {
     // The shortcut puts it away and brings it back.
     x_->chord({kControlL, kAltL}, 's');
     ASSERT_TRUE(eventually([&] { return !shown(); }, kWindowWait)) << "the shortcut did not hide the window";
+    EXPECT_TRUE(eventually([&] { return hasEvent(events_, "keyboard_shortcut_close"); }));
     x_->chord({kControlL, kAltL}, 's');
     ASSERT_TRUE(eventually([&] { return shown(); }, kWindowWait)) << "the shortcut did not show the window";
     EXPECT_TRUE(eventually([&] { return hasEvent(events_, "keyboard_shortcut_open"); }));
@@ -517,8 +522,9 @@ TEST_F(GlimmoraAppTest, ShortcutSearchEscapeAndSecondLaunch) {
     EXPECT_EQ(*status, 0);
     EXPECT_TRUE(eventually([&] { return shown(); }, kWindowWait)) << "the running instance did not come back";
 
-    // Quitting ends the process cleanly.
-    app_->stop();
+    // Asked to end, it does so within the bound, without being killed.
+    const int ended = app_->stop();
+    EXPECT_TRUE(ended == 0 || ended == 128 + SIGTERM) << "exit status " << ended;
 }
 
 }  // namespace
