@@ -198,7 +198,9 @@ int main(int argc, char** argv) {
     auto toolSettings = screencapture::StoredScreenshotToolSettings::inMemory();
     screencapture::ScreenshotToolSettings::setShared(toolSettings);
 
+    // Written on the search queue, read on the main thread once the grid shows the results.
     std::atomic<long long> lastSearchNanoseconds{0};
+    std::atomic<SteadyClock::rep> lastSearchEnd{0};
     FireTimingScheduler debounceScheduler;
     int result = 0;
     {
@@ -215,10 +217,12 @@ int main(int argc, char** argv) {
         MainWindowController::Options options;
         options.defaults = defaults;
         options.bindings.debounceScheduler = &debounceScheduler;
-        options.bindings.searcher = [&lastSearchNanoseconds](DirectoryDataSource& source, const std::string& text) {
+        options.bindings.searcher = [&](DirectoryDataSource& source, const std::string& text) {
             const auto t0 = SteadyClock::now();
             auto found = source.search(text);
-            lastSearchNanoseconds.store(std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now() - t0).count());
+            const auto t1 = SteadyClock::now();
+            lastSearchNanoseconds.store(std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count());
+            lastSearchEnd.store(t1.time_since_epoch().count());
             return found;
         };
         MainWindowController controller(helper, options);
@@ -258,11 +262,12 @@ int main(int argc, char** argv) {
             std::size_t results = 0;
             std::vector<double> total;
             std::vector<double> search;
+            std::vector<double> delivery;  // from the search's end to the grid
             int timeouts = 0;
         };
         std::vector<Row> rows;
         for (const Query& query : queries) {
-            Row row{&query, 0, {}, {}, 0};
+            Row row{&query, 0, {}, {}, {}, 0};
             for (int run = 0; run < runs && result == 0; ++run) {
                 searchText.send(nothing);
                 if (!pumpUntil([&] { return grid.items().empty(); }, std::chrono::seconds(10))) {
@@ -282,27 +287,44 @@ int main(int argc, char** argv) {
                 row.results = grid.items().size();
                 row.total.push_back(milliseconds(seen - debounceScheduler.lastFire()));
                 row.search.push_back(static_cast<double>(lastSearchNanoseconds.load()) / 1e6);
+                row.delivery.push_back(
+                    milliseconds(seen - SteadyClock::time_point(SteadyClock::duration(lastSearchEnd.load()))));
             }
             rows.push_back(std::move(row));
         }
         pumpFor(std::chrono::seconds(1));
         const double rssAfterRuns = residentMegabytes();
 
+        // Every value on the way to the grid carries the folder's whole list beside the
+        // results; what one copy of it costs on the main thread.
+        std::vector<double> listCopies;
+        for (int i = 0; i < 20; ++i) {
+            const auto t0 = SteadyClock::now();
+            const DirectoryDataSource::ScreenshotList copy = model.screenshots().value();
+            listCopies.push_back(milliseconds(SteadyClock::now() - t0));
+            if (!copy) break;
+        }
+
         std::printf("screenshots=%d workers=%d runs=%d platform=%s\n", count, workers, runs,
                     QApplication::platformName().toUtf8().constData());
         std::printf("indexing from the warm words cache: %.2f s\n\n", indexSeconds);
         std::printf("from the end of the typing pause to the grid showing the results (ms)\n");
-        std::printf("%-12s %-14s %8s %10s %10s %12s %12s\n", "query", "text", "results", "median", "max",
-                    "search med", "search max");
+        std::printf("%-12s %-14s %8s %8s %8s %11s %11s %13s %13s\n", "query", "text", "results", "median", "max",
+                    "search med", "search max", "delivery med", "delivery max");
         for (const Row& row : rows) {
             const Figures total = figures(row.total);
             const Figures search = figures(row.search);
-            std::printf("%-12s %-14s %8zu %10.2f %10.2f %12.2f %12.2f", row.query->kind,
+            const Figures delivery = figures(row.delivery);
+            std::printf("%-12s %-14s %8zu %8.2f %8.2f %11.2f %11.2f %13.2f %13.2f", row.query->kind,
                         ("\"" + row.query->text + "\"").c_str(), row.results, total.median, total.max, search.median,
-                        search.max);
+                        search.max, delivery.median, delivery.max);
             if (row.timeouts) std::printf("  (%d runs showed nothing within 10 s)", row.timeouts);
             std::printf("\n");
         }
+        std::printf("(search: the folder's search on the search queue; delivery: from its end until the grid "
+                    "shows the results)\n");
+        std::printf("one copy of the folder's list of %d screenshots: %.2f ms (median)\n", count,
+                    figures(listCopies).median);
         std::printf("\nresident memory (VmRSS): %.1f MB at start, %.1f MB with the window shown and %d screenshots "
                     "indexed, %.1f MB after the runs\n",
                     rssAtStart, rssIndexed, count, rssAfterRuns);
