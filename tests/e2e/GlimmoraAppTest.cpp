@@ -114,15 +114,11 @@ public:
 
     // True when the process has its window on screen (mapped, and every ancestor too).
     bool isShown(pid_t pid) {
-        bool shown = false;
-        walk(root_, 0, [&](xcb_window_t window) {
-            if (shown || windowPid(window) != pid || windowTitle(window) != "Glimmora") return;
-            auto attributes = reply(xcb_get_window_attributes_reply(
-                connection_, xcb_get_window_attributes(connection_, window), nullptr));
-            shown = attributes && !attributes->override_redirect &&
-                    attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-        });
-        return shown;
+        const auto window = applicationWindow(pid);
+        if (!window) return false;
+        auto attributes = reply(xcb_get_window_attributes_reply(
+            connection_, xcb_get_window_attributes(connection_, *window), nullptr));
+        return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     }
 
     bool hasFocus(xcb_window_t window) {
