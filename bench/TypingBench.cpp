@@ -36,6 +36,7 @@
 #include "platform/thumbnails/QtThumbnailGenerator.h"
 #include "shell/app/GlimmoraApplication.h"
 #include "shell/app/MainWindowController.h"
+#include "shell/app/SearchWindowStatus.h"
 #include "shell/views/MainWindowView.h"
 #include "shell/views/ResultsGridView.h"
 #include "shell/views/SearchHeaderView.h"
@@ -263,11 +264,12 @@ int main(int argc, char** argv) {
             std::vector<double> total;
             std::vector<double> search;
             std::vector<double> delivery;  // from the search's end to the grid
+            std::vector<NewScreenShot> shown;
             int timeouts = 0;
         };
         std::vector<Row> rows;
         for (const Query& query : queries) {
-            Row row{&query, 0, {}, {}, {}, 0};
+            Row row{&query, 0, {}, {}, {}, {}, 0};
             for (int run = 0; run < runs && result == 0; ++run) {
                 searchText.send(nothing);
                 if (!pumpUntil([&] { return grid.items().empty(); }, std::chrono::seconds(10))) {
@@ -285,6 +287,7 @@ int main(int argc, char** argv) {
                     continue;
                 }
                 row.results = grid.items().size();
+                if (row.shown.empty()) row.shown = grid.items();
                 row.total.push_back(milliseconds(seen - debounceScheduler.lastFire()));
                 row.search.push_back(static_cast<double>(lastSearchNanoseconds.load()) / 1e6);
                 row.delivery.push_back(
@@ -309,6 +312,30 @@ int main(int argc, char** argv) {
                     QApplication::platformName().toUtf8().constData());
         std::printf("indexing from the warm words cache: %.2f s\n\n", indexSeconds);
         std::printf("from the end of the typing pause to the grid showing the results (ms)\n");
+        // The main thread's steps of a delivery, one at a time through the same public
+        // functions: one copy of the results, merging them with the list, and the grid's update
+        // from empty (the layout does not change between the two calls).
+        struct Steps {
+            double copy = 0, merge = 0, grid = 0;
+        };
+        std::vector<Steps> steps;
+        for (const Row& row : rows) {
+            std::vector<double> copies, merges, grids;
+            for (int i = 0; i < 10; ++i) {
+                auto t0 = SteadyClock::now();
+                const SearchResults results = row.shown;
+                copies.push_back(milliseconds(SteadyClock::now() - t0));
+                t0 = SteadyClock::now();
+                std::vector<NewScreenShot> items = displayedItems(results, model.screenshots().value());
+                merges.push_back(milliseconds(SteadyClock::now() - t0));
+                controller.applyLayoutAndSnapshot({}, 3);
+                t0 = SteadyClock::now();
+                controller.applyLayoutAndSnapshot(items, 3);
+                grids.push_back(milliseconds(SteadyClock::now() - t0));
+            }
+            steps.push_back({figures(copies).median, figures(merges).median, figures(grids).median});
+        }
+
         std::printf("%-12s %-14s %8s %8s %8s %11s %11s %13s %13s\n", "query", "text", "results", "median", "max",
                     "search med", "search max", "delivery med", "delivery max");
         for (const Row& row : rows) {
@@ -323,6 +350,12 @@ int main(int argc, char** argv) {
         }
         std::printf("(search: the folder's search on the search queue; delivery: from its end until the grid "
                     "shows the results)\n");
+        std::printf("\nsteps of a delivery on the main thread, one at a time (ms, median of 10)\n");
+        std::printf("%-12s %8s %12s %12s %12s\n", "query", "results", "copy", "merge", "grid update");
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            std::printf("%-12s %8zu %12.2f %12.2f %12.2f\n", rows[i].query->kind, rows[i].shown.size(), steps[i].copy,
+                        steps[i].merge, steps[i].grid);
+        }
         std::printf("one copy of the folder's list of %d screenshots: %.2f ms (median)\n", count,
                     figures(listCopies).median);
         std::printf("\nresident memory (VmRSS): %.1f MB at start, %.1f MB with the window shown and %d screenshots "
