@@ -231,14 +231,16 @@ int main(int argc, char** argv) {
         ResultsGridView& grid = *controller.mainWindowView().collectionView();
         auto& searchText = controller.mainWindowView().headerView()->searchText;
 
+        // The list's size as it is published: reading the list itself would copy it.
+        std::size_t listed = 0;
+        auto listSubscription = model.screenshots().sink(
+            [&listed](const DirectoryDataSource::ScreenshotList& list) { listed = list ? list->size() : 0; });
         const auto indexStart = SteadyClock::now();
         model.selectDirectory(model.addDirectory(folder.string()));
         const bool indexed = pumpUntil(
             [&] {
-                const auto& list = model.screenshots().value();
                 const auto& source = model.selectedDataSource();
-                return list && static_cast<int>(list->size()) == count && source &&
-                       source->indexer().isFinished().value();
+                return listed == static_cast<std::size_t>(count) && source && source->indexer().isFinished().value();
             },
             std::chrono::minutes(30));
         if (!indexed) {
@@ -319,6 +321,7 @@ int main(int argc, char** argv) {
             double copy = 0, merge = 0, grid = 0;
         };
         std::vector<Steps> steps;
+        const DirectoryDataSource::ScreenshotList list = model.screenshots().value();
         for (const Row& row : rows) {
             std::vector<double> copies, merges, grids;
             for (int i = 0; i < 10; ++i) {
@@ -326,7 +329,7 @@ int main(int argc, char** argv) {
                 const SearchResults results = row.shown;
                 copies.push_back(milliseconds(SteadyClock::now() - t0));
                 t0 = SteadyClock::now();
-                std::vector<NewScreenShot> items = displayedItems(results, model.screenshots().value());
+                std::vector<NewScreenShot> items = displayedItems(results, list);
                 merges.push_back(milliseconds(SteadyClock::now() - t0));
                 controller.applyLayoutAndSnapshot({}, 3);
                 t0 = SteadyClock::now();
