@@ -9,6 +9,7 @@
 #include "platform/instance/SingleInstance.h"
 #include "platform/qt/QtDockPolicy.h"
 #include "platform/qt/QtMainQueueExecutor.h"
+#include "platform/qt/QuitOnTermination.h"
 #include "platform/thumbnails/QtThumbnailGenerator.h"
 #include "shell/app/AppDelegate.h"
 #include "shell/app/GlimmoraApplication.h"
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
             dispatch::MainQueue::setExecutor(nullptr);
             return 0;
         }
+        qt::QuitOnTermination quitOnTermination;
         QObject::connect(&app, &QCoreApplication::aboutToQuit, [&delegate] { delegate.applicationWillTerminate(); });
         QTimer::singleShot(0, &app, [&delegate] { delegate.applicationDidFinishLaunching(); });
         result = app.exec();

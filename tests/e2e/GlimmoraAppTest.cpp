@@ -518,9 +518,9 @@ TEST_F(GlimmoraAppTest, ShortcutSearchEscapeAndSecondLaunch) {
     EXPECT_EQ(*status, 0);
     EXPECT_TRUE(eventually([&] { return shown(); }, kWindowWait)) << "the running instance did not come back";
 
-    // Asked to end, it does so within the bound, without being killed.
+    // Asked to end, it quits in order: status 0, not the signal's default action.
     const int ended = app_->stop();
-    EXPECT_TRUE(ended == 0 || ended == 128 + SIGTERM) << "exit status " << ended;
+    EXPECT_EQ(ended, 0) << "exit status " << ended;
 }
 
 }  // namespace
