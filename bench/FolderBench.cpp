@@ -12,52 +12,13 @@
 #include <vector>
 
 #include "GlimmoraCore/ImageWordsCache.h"
+#include "bench/ScreenshotFolderFixture.h"
 #include "library/DirectoryDataSource.h"
-#include "library/FolderListing.h"
 #include "platform/dispatch/MainQueue.h"
 
 namespace fs = std::filesystem;
 using namespace glimmora;
-
-namespace {
-
-std::vector<std::string> readLines(const fs::path& file) {
-    std::vector<std::string> lines;
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty()) lines.push_back(line);
-    }
-    return lines;
-}
-
-double residentMegabytes() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
-struct Corpus {
-    std::vector<fs::path> images;
-    std::vector<std::vector<std::string>> truths;
-};
-
-Corpus loadCorpus(const fs::path& dir) {
-    Corpus corpus;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        if (entry.path().extension() != ".png") continue;
-        corpus.images.push_back(entry.path());
-    }
-    std::sort(corpus.images.begin(), corpus.images.end());
-    for (const auto& image : corpus.images) {
-        fs::path truth = image;
-        truth.replace_extension(".truth.txt");
-        corpus.truths.push_back(readLines(truth));
-    }
-    return corpus;
-}
-
-}  // namespace
+using namespace glimmora::bench;
 
 int main(int argc, char** argv) {
     fs::path corpusDir;
@@ -84,23 +45,9 @@ int main(int argc, char** argv) {
 
     const fs::path work = fs::temp_directory_path() / ("glimmora-folder-bench-" + std::to_string(::getpid()));
     const fs::path folder = work / "Screenshots";
-    fs::create_directories(folder);
-    for (int i = 0; i < count; ++i) {
-        const fs::path& image = corpus.images[static_cast<std::size_t>(i) % corpus.images.size()];
-        const fs::path target = folder / ("shot-" + std::to_string(i) + ".png");
-        // The warm run never opens the images, so links will do; the cold run reads each once.
-        fs::create_symlink(fs::absolute(image), target);
-    }
-
+    makeScreenshotFolder(corpus, folder, count);
     const fs::path cacheFile = work / "imageTagCache";
-    if (mode == "warm") {
-        ImageWordsCache seed(cacheFile, [](dispatch::Block b) { b(); });
-        for (int i = 0; i < count; ++i) {
-            const auto shot = makeScreenshot((folder / ("shot-" + std::to_string(i) + ".png")).string());
-            if (shot) seed.writeToCache(*shot, corpus.truths[static_cast<std::size_t>(i) % corpus.truths.size()]);
-        }
-        seed.waitUntilIdle();
-    }
+    if (mode == "warm") seedWordsCache(corpus, folder, count, cacheFile);
 
     dispatch::ManualMainLoop mainLoop;
     const double rssBefore = residentMegabytes();

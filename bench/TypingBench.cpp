@@ -27,6 +27,7 @@
 #include "library/DirectoryDataSource.h"
 #include "library/FolderListing.h"
 #include "library/GlimmoraDataSource.h"
+#include "bench/ScreenshotFolderFixture.h"
 #include "library/GlimmoraDataSourceHelper.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/dispatch/MainQueue.h"
@@ -43,47 +44,10 @@
 
 namespace fs = std::filesystem;
 using namespace glimmora;
+using namespace glimmora::bench;
 using SteadyClock = std::chrono::steady_clock;
 
 namespace {
-
-std::vector<std::string> readLines(const fs::path& file) {
-    std::vector<std::string> lines;
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty()) lines.push_back(line);
-    }
-    return lines;
-}
-
-struct Corpus {
-    std::vector<fs::path> images;
-    std::vector<std::vector<std::string>> truths;
-};
-
-Corpus loadCorpus(const fs::path& dir) {
-    Corpus corpus;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        if (entry.path().extension() != ".png") continue;
-        corpus.images.push_back(entry.path());
-    }
-    std::sort(corpus.images.begin(), corpus.images.end());
-    for (const auto& image : corpus.images) {
-        fs::path truth = image;
-        truth.replace_extension(".truth.txt");
-        corpus.truths.push_back(readLines(truth));
-    }
-    return corpus;
-}
-
-// VmRSS from /proc/self/status, in MB.
-double residentMegabytes() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
-    }
-    return 0;
-}
 
 // The main queue's scheduler, noting when each timed block runs. The search text's quiet
 // period is its only timed work, so the last block run is the moment the debounced text
@@ -177,20 +141,9 @@ int main(int argc, char** argv) {
     // A folder of links to the corpus images, every one of them already in the words cache.
     const fs::path work = fs::temp_directory_path() / ("glimmora-typing-bench-" + std::to_string(::getpid()));
     const fs::path folder = work / "Screenshots";
-    fs::create_directories(folder);
-    for (int i = 0; i < count; ++i) {
-        const fs::path& image = corpus.images[static_cast<std::size_t>(i) % corpus.images.size()];
-        fs::create_symlink(fs::absolute(image), folder / ("shot-" + std::to_string(i) + ".png"));
-    }
+    makeScreenshotFolder(corpus, folder, count);
     const fs::path cacheFile = work / "imageTagCache";
-    {
-        ImageWordsCache seed(cacheFile, [](dispatch::Block b) { b(); });
-        for (int i = 0; i < count; ++i) {
-            const auto shot = makeScreenshot((folder / ("shot-" + std::to_string(i) + ".png")).string());
-            if (shot) seed.writeToCache(*shot, corpus.truths[static_cast<std::size_t>(i) % corpus.truths.size()]);
-        }
-        seed.waitUntilIdle();
-    }
+    seedWordsCache(corpus, folder, count, cacheFile);
     ImageWordsCache::setShared(std::make_shared<ImageWordsCache>(cacheFile));
 
     // The user's own settings stay untouched.
