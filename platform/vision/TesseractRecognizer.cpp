@@ -120,9 +120,16 @@ private:
 };
 
 std::mutex defaultMutex;
+// An indexer thread may still be finishing a recognition while the process exits, so the
+// slot it reads is never destroyed: exit cannot race it.
 std::shared_ptr<TextRecognizer>& defaultSlot() {
-    static std::shared_ptr<TextRecognizer> recognizer;
-    return recognizer;
+    union Holder {
+        Holder() : recognizer() {}
+        ~Holder() {}
+        std::shared_ptr<TextRecognizer> recognizer;
+    };
+    static Holder holder;
+    return holder.recognizer;
 }
 
 }  // namespace
