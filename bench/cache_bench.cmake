@@ -1,1 +1,0 @@
-glimmora_bench(cache_bench SOURCES CacheBench.cpp LIBS GlimmoraCore)
