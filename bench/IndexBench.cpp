@@ -2,7 +2,7 @@
 // FTS5 holding the same words, for synthetic items of about 150 distinct dictionary words
 // and a few dates each.
 //
-//   glimmora-index-bench [N ...]        (default: 1000 10000 50000)
+//   index_bench [N ...]        (default: 1000 10000 50000)
 //
 // Runs on one thread; the index's barriers run on its queue's worker, and filing is timed
 // until a read has seen the last of them.
