@@ -1,5 +1,5 @@
 # Entry points for people and CI. Each target installs missing packages first.
-.PHONY: deps test tsan-test asan-test bench run clean run
+.PHONY: deps test tsan-test asan-test bench run clean
 
 JOBS ?= $(shell nproc)
 
@@ -21,15 +21,18 @@ asan-test: deps
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan
 
-bench: deps
-	cmake --preset default
+bench: deps build/default/build.ninja
 	cmake --build --preset default -j $(JOBS)
 	@echo "benchmarks are in build/default/bench/"
 
-run: deps
-	cmake --preset default
+run: deps build/default/build.ninja
 	cmake --build --preset default -j $(JOBS) --target glimmora
 	build/default/shell/app/glimmora
+
+# Configured once; after that the build itself re-runs CMake when a CMakeLists changes.
+build/default/build.ninja: CMakePresets.json
+	cmake --preset default
+	@touch $@
 
 clean:
 	rm -rf build
