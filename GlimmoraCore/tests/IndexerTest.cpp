@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/text/FakeLemmaTaggers.h"
+#include "testsupport/Fences.h"
 
 namespace glimmora {
 namespace {
@@ -26,28 +27,7 @@ using namespace std::chrono_literals;
 // Generous: only reached when something is broken.
 constexpr auto timeout = 20s;
 
-// Lets a test hold items inside their call until it opens the gate.
-class Gate {
-public:
-    void open() {
-        std::lock_guard lock(mutex_);
-        open_ = true;
-        changed_.notify_all();
-    }
-    bool isOpen() {
-        std::lock_guard lock(mutex_);
-        return open_;
-    }
-    void wait() {
-        std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, timeout, [this] { return open_; });
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool open_ = false;
-};
+using testsupport::Gate;
 
 // What the items of one test did: which calls began and ended, and how many ran at once.
 class Probe {

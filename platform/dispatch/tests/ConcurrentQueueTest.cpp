@@ -7,13 +7,13 @@
 #include <thread>
 #include <vector>
 
-#include "platform/dispatch/tests/Fences.h"
+#include "testsupport/Fences.h"
 
 namespace glimmora::dispatch {
 namespace {
 
-using testing::Gate;
-using testing::Rendezvous;
+using testsupport::Gate;
+using testsupport::Rendezvous;
 
 TEST(ConcurrentQueueTest, KeepsItsLabel) {
     ConcurrentQueue queue("com.Korvane.Glimmora.index_access");

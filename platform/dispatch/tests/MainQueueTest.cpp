@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/dispatch/tests/Fences.h"
+#include "testsupport/Fences.h"
 
 namespace glimmora::dispatch {
 namespace {
@@ -62,7 +62,7 @@ TEST(MainQueueTest, BlocksFromAnyThreadRunOnTheMainThreadInOrder) {
         }
     });
     poster.join();
-    EXPECT_TRUE(loop.runUntil([&] { return seen.size() == 100; }, testing::kFenceTimeout));
+    EXPECT_TRUE(loop.runUntil([&] { return seen.size() == 100; }, testsupport::kFenceTimeout));
     EXPECT_TRUE(allOnMain);
     for (int i = 0; i < 100; ++i) {
         EXPECT_EQ(seen[static_cast<std::size_t>(i)], i);
@@ -80,7 +80,7 @@ TEST(MainQueueTest, DelayedBlocksRunByDueTimeAndNoEarlier) {
     });
     MainQueue::asyncAfter(100ms, [&] { seen.push_back("soon"); });
     MainQueue::async([&] { seen.push_back("now"); });
-    EXPECT_TRUE(loop.runUntil([&] { return seen.size() == 3; }, testing::kFenceTimeout));
+    EXPECT_TRUE(loop.runUntil([&] { return seen.size() == 3; }, testsupport::kFenceTimeout));
     EXPECT_EQ(seen, (std::vector<std::string>{"now", "soon", "late"}));
     EXPECT_GE(lateRanAt - submitted, 300ms);
 }
@@ -109,7 +109,7 @@ TEST(MainQueueTest, BlocksPostedWithoutAnExecutorWaitForTheNextOne) {
     MainQueue::asyncAfter(20ms, [&] { seen.push_back("delayed"); });
     EXPECT_TRUE(seen.empty());
     ManualMainLoop next;
-    EXPECT_TRUE(next.runUntil([&] { return seen.size() == 2; }, testing::kFenceTimeout));
+    EXPECT_TRUE(next.runUntil([&] { return seen.size() == 2; }, testsupport::kFenceTimeout));
     EXPECT_EQ(seen, (std::vector<std::string>{"plain", "delayed"}));
 }
 
@@ -135,7 +135,7 @@ TEST(MainQueueTest, RunUntilGivesUpAfterItsTimeout) {
     EXPECT_FALSE(loop.runUntil([] { return false; }, 20ms));
     std::atomic<bool> flag{false};
     std::thread setter([&] { flag = true; });  // posts nothing; runUntil still notices
-    EXPECT_TRUE(loop.runUntil([&] { return flag.load(); }, testing::kFenceTimeout));
+    EXPECT_TRUE(loop.runUntil([&] { return flag.load(); }, testsupport::kFenceTimeout));
     setter.join();
 }
 

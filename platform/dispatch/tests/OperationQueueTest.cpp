@@ -13,15 +13,15 @@
 #include <thread>
 #include <vector>
 
-#include "platform/dispatch/tests/Fences.h"
+#include "testsupport/Fences.h"
 
 namespace glimmora::dispatch {
 namespace {
 
-using testing::Counter;
-using testing::Gate;
-using testing::onRelease;
-using testing::Rendezvous;
+using testsupport::Counter;
+using testsupport::Gate;
+using testsupport::onRelease;
+using testsupport::Rendezvous;
 
 // Start order, as the blocks record it.
 class Log {

@@ -8,14 +8,14 @@
 #include <thread>
 #include <vector>
 
-#include "platform/dispatch/tests/Fences.h"
+#include "testsupport/Fences.h"
 
 namespace glimmora::dispatch {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::Gate;
-using testing::onRelease;
+using testsupport::Gate;
+using testsupport::onRelease;
 
 TEST(SerialQueueTest, KeepsItsLabel) {
     SerialQueue queue("com.korvane.glimmora.progressQueue");
@@ -87,7 +87,7 @@ TEST(SerialQueueTest, AsyncAfterRunsNoEarlierThanItsDelay) {
     const auto submitted = Clock::now();
     queue.asyncAfter(30ms, [&] { ran.set_value(Clock::now()); });
     auto future = ran.get_future();
-    ASSERT_EQ(future.wait_for(testing::kFenceTimeout), std::future_status::ready);
+    ASSERT_EQ(future.wait_for(testsupport::kFenceTimeout), std::future_status::ready);
     EXPECT_GE(future.get() - submitted, 30ms);
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Fences for the dispatch tests: they wait for an event, never for an amount of time.
+// Fences for tests of threaded code: they wait for an event, never for an amount of time.
 // The timeouts only keep a broken queue from hanging the suite.
 #include <chrono>
 #include <condition_variable>
@@ -8,7 +8,7 @@
 #include <mutex>
 #include <utility>
 
-namespace glimmora::dispatch::testing {
+namespace glimmora::testsupport {
 
 inline constexpr auto kFenceTimeout = std::chrono::seconds(20);
 
@@ -95,4 +95,4 @@ inline std::shared_ptr<OnRelease> onRelease(std::function<void()> action) {
     return std::make_shared<OnRelease>(std::move(action));
 }
 
-}  // namespace glimmora::dispatch::testing
+}  // namespace glimmora::testsupport
