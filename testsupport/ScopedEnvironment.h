@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-namespace glimmora::sharing {
+namespace glimmora::testsupport {
 
 // Sets (or, with nullptr, unsets) an environment variable for a test's scope.
 class ScopedEnvironment {
@@ -31,4 +31,4 @@ private:
     std::optional<std::string> old_;
 };
 
-}  // namespace glimmora::sharing
+}  // namespace glimmora::testsupport

@@ -11,6 +11,7 @@
 #include "platform/text/FakeLemmaTaggers.h"
 #include "platform/vision/TesseractRecognizer.h"
 #include "testsupport/FileNameRecognizer.h"
+#include "testsupport/ScopedDefault.h"
 #include "testsupport/TestSupport.h"
 
 namespace glimmora {
@@ -23,17 +24,10 @@ using namespace std::chrono_literals;
 class DirectoryDataSourceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        vision::setDefaultRecognizer(std::make_shared<testsupport::FileNameRecognizer>());
-        ImageWordsCache::setShared(nullptr);
-        reporting::Reporting::setShared(reporter);
         folder = dir.path() / "Shots folder";
         fs::create_directories(folder);
     }
-    void TearDown() override {
-        source.reset();
-        vision::setDefaultRecognizer(nullptr);
-        reporting::Reporting::setShared(nullptr);
-    }
+    void TearDown() override { source.reset(); }
 
     std::shared_ptr<DirectoryDataSource> make(dispatch::Clock::duration debounce = 200ms) {
         DirectoryDataSource::Options options;
@@ -77,6 +71,10 @@ protected:
     testsupport::TempDir dir;
     fs::path folder;
     std::shared_ptr<reporting::FakeUsageReporter> reporter = std::make_shared<reporting::FakeUsageReporter>();
+    testsupport::ScopedDefault<&vision::setDefaultRecognizer> recognizer{
+        std::make_shared<testsupport::FileNameRecognizer>()};
+    testsupport::ScopedDefault<&ImageWordsCache::setShared> noWordsCache{nullptr};
+    testsupport::ScopedDefault<&reporting::Reporting::setShared> sharedReporter{reporter};
     std::shared_ptr<DirectoryDataSource> source;
     reactive::Cancellable subscription;
     DirectoryDataSource::ScreenshotList latest;

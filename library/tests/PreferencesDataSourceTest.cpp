@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "platform/dock/FakeDockPolicy.h"
+#include "testsupport/ScopedDefault.h"
 #include "testsupport/TestSupport.h"
 
 namespace glimmora {
@@ -293,12 +294,11 @@ TEST(PreferencesDataSource, ValuesCarryOverToTheNextRun) {
 
 TEST(PreferencesDataSource, DefaultsToTheStandardStore) {
     auto store = UserDefaults::inMemory();
-    UserDefaults::setStandard(store);
     {
+        testsupport::ScopedDefault<&UserDefaults::setStandard> standard{store};
         PreferencesDataSource preferences;
         preferences.setRawNumberOfColumns(6);
     }
-    UserDefaults::setStandard(nullptr);
     EXPECT_EQ(store->integerForKey("number_of_columns"), 6);
 }
 

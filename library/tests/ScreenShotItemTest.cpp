@@ -5,6 +5,7 @@
 #include "GlimmoraCore/ImageWordsCache.h"
 #include "library/NewScreenShot.h"
 #include "platform/vision/TesseractRecognizer.h"
+#include "testsupport/ScopedDefault.h"
 #include "testsupport/TestSupport.h"
 
 namespace glimmora {
@@ -32,16 +33,6 @@ TextObservation observation(std::vector<std::pair<std::string, float>> candidate
 
 class ScreenShotItemTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        cache = std::make_shared<ImageWordsCache>(dir.path() / "imageTagCache", [](dispatch::Block b) { b(); });
-        ImageWordsCache::setShared(cache);
-        vision::setDefaultRecognizer(recognizer);
-    }
-    void TearDown() override {
-        ImageWordsCache::setShared(nullptr);
-        vision::setDefaultRecognizer(nullptr);
-    }
-
     // Runs the item and checks the completion comes exactly once, before the call returns.
     SearchableRepresentation represent() {
         int completions = 0;
@@ -57,8 +48,11 @@ protected:
     }
 
     testsupport::TempDir dir;
-    std::shared_ptr<ImageWordsCache> cache;
+    std::shared_ptr<ImageWordsCache> cache =
+        std::make_shared<ImageWordsCache>(dir.path() / "imageTagCache", [](dispatch::Block b) { b(); });
     std::shared_ptr<FakeRecognizer> recognizer = std::make_shared<FakeRecognizer>();
+    testsupport::ScopedDefault<&ImageWordsCache::setShared> sharedCache{cache};
+    testsupport::ScopedDefault<&vision::setDefaultRecognizer> defaultRecognizer{recognizer};
     IndexContext context{nullptr};
     text::WordTokenizer tokenizer;
     std::vector<double> progress;

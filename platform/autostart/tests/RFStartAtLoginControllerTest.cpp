@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "platform/autostart/AutostartEntry.h"
+#include "testsupport/ScopedDefault.h"
+#include "testsupport/ScopedEnvironment.h"
 #include "testsupport/TestSupport.h"
 
 namespace glimmora::autostart {
@@ -126,25 +128,20 @@ TEST(RFStartAtLoginControllerSharedTest, SharedInstanceIsOneObjectAcrossThreads)
 
 TEST(RFStartAtLoginControllerSharedTest, SharedInstanceUsesTheUsersConfigFolderAndStore) {
     testsupport::TempDir temp;
-    const char* previous = std::getenv("XDG_CONFIG_HOME");
-    const std::string saved = previous != nullptr ? previous : "";
-    ::setenv("XDG_CONFIG_HOME", temp.path().c_str(), 1);
     auto store = UserDefaults::inMemory();
-    UserDefaults::setStandard(store);
-
-    auto& shared = RFStartAtLoginController::sharedInstance();
-    shared.enableStartAtLogin();
+    std::string text;
+    bool enabled = false;
+    bool entryLeft = true;
     const fs::path entry = temp.path() / "autostart" / "glimmora.desktop";
-    const std::string text = readFile(entry);
-    const bool enabled = shared.hasStartAtLogin();
-    shared.disableStartAtLogin();
-    const bool entryLeft = fs::exists(entry);
-
-    UserDefaults::setStandard(nullptr);
-    if (previous != nullptr) {
-        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-    } else {
-        ::unsetenv("XDG_CONFIG_HOME");
+    {
+        testsupport::ScopedEnvironment configHome("XDG_CONFIG_HOME", temp.path().c_str());
+        testsupport::ScopedDefault<&UserDefaults::setStandard> standard{store};
+        auto& shared = RFStartAtLoginController::sharedInstance();
+        shared.enableStartAtLogin();
+        text = readFile(entry);
+        enabled = shared.hasStartAtLogin();
+        shared.disableStartAtLogin();
+        entryLeft = fs::exists(entry);
     }
 
     EXPECT_TRUE(enabled);

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/defaults/FileFormat.h"
+#include "testsupport/ScopedDefault.h"
 #include "testsupport/TestSupport.h"
 
 namespace glimmora::defaults {
@@ -384,11 +385,10 @@ TEST(UserDefaults, NoCallStartsOnceCancelHasReturned) {
 
 TEST(UserDefaults, StandardIsReplaceable) {
     auto replacement = UserDefaults::inMemory();
-    UserDefaults::setStandard(replacement);
+    testsupport::ScopedDefault<&UserDefaults::setStandard> standard{replacement};
     EXPECT_EQ(UserDefaults::standard(), replacement);
     UserDefaults::standard()->setBool("x", true);
     EXPECT_TRUE(replacement->boolForKey("x"));
-    UserDefaults::setStandard(nullptr);
 }
 
 TEST(UserDefaults, StandardLivesInTheConfigFolder) {

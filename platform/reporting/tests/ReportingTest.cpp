@@ -11,6 +11,7 @@
 #include "platform/reporting/FakeUsageReporter.h"
 #include "platform/reporting/LocalEventLog.h"
 #include "platform/reporting/UsageReporter.h"
+#include "testsupport/ScopedDefault.h"
 #include "testsupport/TestSupport.h"
 
 namespace glimmora::reporting {
@@ -75,12 +76,13 @@ TEST(LocalEventLog, DropsEventsInsteadOfBlockingWhenFull) {
 
 TEST(Reporting, SharedReporterCanBeReplacedAndIsSilentWithoutOne) {
     auto fake = std::make_shared<FakeUsageReporter>();
-    Reporting::setShared(fake);
-    Reporting::record("quicklook_open");
-    Reporting::record("menubar_drag", {{"isFilled", std::string("true")}});
-    ASSERT_EQ(fake->events().size(), 2u);
-    EXPECT_EQ(std::get<std::string>(fake->events("menubar_drag").at(0).attributes.at("isFilled")), "true");
-    Reporting::setShared(nullptr);
+    {
+        testsupport::ScopedDefault<&Reporting::setShared> shared{fake};
+        Reporting::record("quicklook_open");
+        Reporting::record("menubar_drag", {{"isFilled", std::string("true")}});
+        ASSERT_EQ(fake->events().size(), 2u);
+        EXPECT_EQ(std::get<std::string>(fake->events("menubar_drag").at(0).attributes.at("isFilled")), "true");
+    }
     Reporting::record("dropped");  // no reporter: nothing happens
 }
 

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "testsupport/ScopedDefault.h"
+#include "testsupport/ScopedEnvironment.h"
 #include "testsupport/TestSupport.h"
 
 namespace glimmora::screencapture {
@@ -14,37 +16,13 @@ namespace fs = std::filesystem;
 using defaults::Value;
 using testsupport::TempDir;
 
-// Points HOME and XDG_CONFIG_HOME into a temporary folder for one test, and back after.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const fs::path& home, std::optional<fs::path> configHome) {
-        save("HOME");
-        save("XDG_CONFIG_HOME");
-        setenv("HOME", home.c_str(), 1);
-        if (configHome) {
-            setenv("XDG_CONFIG_HOME", configHome->c_str(), 1);
-        } else {
-            unsetenv("XDG_CONFIG_HOME");
-        }
-    }
-    ~ScopedEnvironment() {
-        for (const auto& [name, value] : saved_) {
-            if (value) {
-                setenv(name.c_str(), value->c_str(), 1);
-            } else {
-                unsetenv(name.c_str());
-            }
-        }
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    void save(const std::string& name) {
-        const char* value = std::getenv(name.c_str());
-        saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-    }
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+// Points HOME and XDG_CONFIG_HOME (unset without one) into a temporary folder for one test,
+// and back after.
+struct HomeAndConfig {
+    HomeAndConfig(const fs::path& home, const std::optional<fs::path>& configHome)
+        : home_("HOME", home.c_str()), configHome_("XDG_CONFIG_HOME", configHome ? configHome->c_str() : nullptr) {}
+    testsupport::ScopedEnvironment home_;
+    testsupport::ScopedEnvironment configHome_;
 };
 
 struct FolderCase {
@@ -69,7 +47,7 @@ TEST_P(DefaultScreenshotFolder, PrefersScreenshotsThenPicturesThenDesktop) {
         for (std::size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, home.string());
         std::ofstream(config / "user-dirs.dirs") << text;
     }
-    ScopedEnvironment environment(home, config);
+    HomeAndConfig environment(home, config);
     EXPECT_EQ(defaultScreenshotFolder(), (home.string() + "/" + c.expected));
 }
 
@@ -100,7 +78,7 @@ TEST(DefaultScreenshotFolder, FileNamedScreenshotsIsNoFolder) {
     TempDir dir;
     fs::create_directories(dir.path() / "Pictures");
     std::ofstream(dir.path() / "Pictures" / "Screenshots") << "not a folder";
-    ScopedEnvironment environment(dir.path(), dir.path() / "config");
+    HomeAndConfig environment(dir.path(), dir.path() / "config");
     EXPECT_EQ(defaultScreenshotFolder(), (dir.path() / "Pictures").string());
 }
 
@@ -121,7 +99,7 @@ TEST(StoredScreenshotToolSettings, KeepsEachValueWithItsType) {
 
 TEST(StoredScreenshotToolSettings, DefaultStoreIsAFileOfItsOwnInTheConfigFolder) {
     TempDir dir;
-    ScopedEnvironment environment(dir.path() / "home", dir.path() / "config");
+    HomeAndConfig environment(dir.path() / "home", dir.path() / "config");
     fs::path expected = dir.path() / "config" / "glimmora" / "com.apple.screencapture.json";
     EXPECT_EQ(screenshotToolSettingsFilePath(), expected.string());
 
@@ -134,18 +112,17 @@ TEST(StoredScreenshotToolSettings, DefaultStoreIsAFileOfItsOwnInTheConfigFolder)
 
 TEST(StoredScreenshotToolSettings, ConfigFolderFallsBackToHome) {
     TempDir dir;
-    ScopedEnvironment environment(dir.path(), std::nullopt);
+    HomeAndConfig environment(dir.path(), std::nullopt);
     EXPECT_EQ(screenshotToolSettingsFilePath(),
               (dir.path() / ".config" / "glimmora" / "com.apple.screencapture.json").string());
 }
 
 TEST(ScreenshotToolSettings, SharedIsReplaceable) {
     auto replacement = StoredScreenshotToolSettings::inMemory();
-    ScreenshotToolSettings::setShared(replacement);
+    testsupport::ScopedDefault<&ScreenshotToolSettings::setShared> shared{replacement};
     ScreenshotToolSettings::shared()->setValue(kShowThumbnailKey, Value::boolean(true));
     EXPECT_EQ(replacement->value(kShowThumbnailKey), Value::boolean(true));
     EXPECT_EQ(ScreenshotToolSettings::shared(), replacement);
-    ScreenshotToolSettings::setShared(nullptr);
 }
 
 }  // namespace

@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/sharing/tests/ScopedEnvironment.h"
+#include "testsupport/ScopedEnvironment.h"
 #include "testsupport/TestSupport.h"
 
 namespace glimmora::sharing {
 namespace {
+
+using testsupport::ScopedEnvironment;
 
 namespace fs = std::filesystem;
 using Ids = std::vector<std::string>;

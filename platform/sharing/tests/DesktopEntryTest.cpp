@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/sharing/tests/ScopedEnvironment.h"
+#include "testsupport/ScopedEnvironment.h"
 
 namespace glimmora::sharing {
 namespace {
+
+using testsupport::ScopedEnvironment;
 
 using Args = std::vector<std::string>;
 

@@ -16,11 +16,13 @@
 
 #include "platform/sharing/ApplicationsForFile.h"
 #include "platform/sharing/TextSharingService.h"
-#include "platform/sharing/tests/ScopedEnvironment.h"
+#include "testsupport/ScopedEnvironment.h"
 #include "testsupport/TestSupport.h"
 
 namespace glimmora::sharing {
 namespace {
+
+using testsupport::ScopedEnvironment;
 
 namespace fs = std::filesystem;
 using Args = std::vector<std::string>;

@@ -12,6 +12,7 @@
 #include <leptonica/allheaders.h>
 
 #include "platform/vision/LeptonicaPix.h"
+#include "testsupport/ScopedDefault.h"
 #include "testsupport/TestSupport.h"
 
 namespace glimmora::vision {
@@ -232,9 +233,10 @@ TEST(DefaultRecognizer, CanBeReplacedAndRestored) {
     const auto original = defaultRecognizer();
     ASSERT_NE(original, nullptr);
     const auto replacement = std::make_shared<Fixed>();
-    setDefaultRecognizer(replacement);
-    EXPECT_EQ(defaultRecognizer(), replacement);
-    setDefaultRecognizer(nullptr);
+    {
+        testsupport::ScopedDefault<&setDefaultRecognizer> scoped{replacement};
+        EXPECT_EQ(defaultRecognizer(), replacement);
+    }
     EXPECT_NE(defaultRecognizer(), replacement);
     EXPECT_NE(defaultRecognizer(), nullptr);
 }
