@@ -1,11 +1,13 @@
 #pragma once
 // A real model over an in-memory defaults store and folders in a temporary directory, with
-// a recognizer that "reads" each image's file name, for the shell's tests.
+// a recognizer that "reads" each image's file name, for the tests of the model and of what
+// shows it.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,25 +24,16 @@
 #include "platform/text/FakeLemmaTaggers.h"
 #include "platform/vision/TesseractRecognizer.h"
 #include "testsupport/FileNameRecognizer.h"
+#include "testsupport/ScopedDefault.h"
 #include "testsupport/TestSupport.h"
 
-namespace glimmora::testing {
+namespace glimmora::testsupport {
 
 class ModelFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
-        vision::setDefaultRecognizer(std::make_shared<testsupport::FileNameRecognizer>());
-        ImageWordsCache::setShared(nullptr);
-        reporting::Reporting::setShared(reporter);
-        screencapture::ScreenshotToolSettings::setShared(toolSettings);
-        defaults::UserDefaults::setStandard(store);
-    }
     void TearDown() override {
+        model.reset();
         helper.reset();
-        defaults::UserDefaults::setStandard(nullptr);
-        screencapture::ScreenshotToolSettings::setShared(nullptr);
-        vision::setDefaultRecognizer(nullptr);
-        reporting::Reporting::setShared(nullptr);
     }
 
     GlimmoraDataSource::Collaborators collaborators() {
@@ -48,9 +41,13 @@ protected:
         GlimmoraDataSource::Collaborators c;
         c.defaults = store;
         c.screenshotToolSettings = toolSettings;
-        c.folderPanels = [] { return std::make_shared<panels::FakeFolderPanel>(); };
+        c.folderPanels = [this] {
+            auto panel = std::make_shared<panels::FakeFolderPanel>();
+            panelsMade.push_back(panel);
+            return panel;
+        };
         DirectoryDataSource::Options options;
-        options.indexer.processorCount = 1;
+        options.indexer.processorCount = indexingWorkers;
         options.indexer.detector = nullptr;
         options.indexer.makeTagger = [] { return std::make_unique<text::NoLemmaTagger>(); };
         options.debounce = 20ms;
@@ -58,11 +55,15 @@ protected:
         return c;
     }
 
+    // The model over the test's store, as a fresh launch of the application makes it: the
+    // one of an earlier launch is gone first.
     GlimmoraDataSourceHelper& launch() {
+        model.reset();
+        helper.reset();
         helper = std::make_unique<GlimmoraDataSourceHelper>(collaborators());
+        model = helper->sharedDataSource();
         return *helper;
     }
-    GlimmoraDataSource& model() { return helper->dataSource(); }
 
     std::filesystem::path makeFolder(const std::string& name, const std::vector<std::string>& images = {}) {
         const std::filesystem::path folder = dir.path() / name;
@@ -72,9 +73,9 @@ protected:
     }
     // Adds and selects the folder.
     void select(const std::filesystem::path& folder) {
-        auto directory = model().addDirectory(folder.string());
+        auto directory = model->addDirectory(folder.string());
         ASSERT_TRUE(directory);
-        model().selectDirectory(directory);
+        model->selectDirectory(directory);
     }
     bool waitUntil(const std::function<bool()>& predicate) {
         using namespace std::chrono_literals;
@@ -82,12 +83,24 @@ protected:
     }
 
     dispatch::ManualMainLoop mainLoop;
-    testsupport::TempDir dir;
+    TempDir dir;
     std::shared_ptr<defaults::UserDefaults> store = defaults::UserDefaults::inMemory();
     std::shared_ptr<screencapture::ScreenshotToolSettings> toolSettings =
         screencapture::StoredScreenshotToolSettings::inMemory();
     std::shared_ptr<reporting::FakeUsageReporter> reporter = std::make_shared<reporting::FakeUsageReporter>();
+    // Indexing threads of each folder's indexer.
+    int indexingWorkers = 1;
+
+    ScopedDefault<&vision::setDefaultRecognizer> defaultRecognizer{std::make_shared<FileNameRecognizer>()};
+    ScopedDefault<&ImageWordsCache::setShared> noWordsCache{nullptr};
+    ScopedDefault<&reporting::Reporting::setShared> sharedReporter{reporter};
+    ScopedDefault<&screencapture::ScreenshotToolSettings::setShared> sharedToolSettings{toolSettings};
+    ScopedDefault<&defaults::UserDefaults::setStandard> standardDefaults{store};
+
+    // The folder panels the model asked for, in order.
+    std::vector<std::shared_ptr<panels::FakeFolderPanel>> panelsMade;
     std::unique_ptr<GlimmoraDataSourceHelper> helper;
+    std::shared_ptr<GlimmoraDataSource> model;
 };
 
-}  // namespace glimmora::testing
+}  // namespace glimmora::testsupport

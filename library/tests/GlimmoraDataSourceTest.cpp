@@ -21,7 +21,8 @@
 #include "platform/screencapture/ScreenshotToolSettings.h"
 #include "platform/text/FakeLemmaTaggers.h"
 #include "platform/vision/TesseractRecognizer.h"
-#include "testsupport/FileNameRecognizer.h"
+#include "testsupport/GatedRecognizer.h"
+#include "testsupport/ModelFixture.h"
 #include "testsupport/TestSupport.h"
 
 namespace glimmora {
@@ -36,63 +37,10 @@ constexpr std::string_view kFoldersKey = "SavedDirectoriesDataKey";
 constexpr std::string_view kIndexKey = "SavedDirectoryIndexKey";
 
 
-// Blocks every recognition until the gate opens.
-class GatedRecognizer : public vision::TextRecognizer {
-public:
-    explicit GatedRecognizer(std::shared_future<void> gate) : gate_(std::move(gate)) {}
-    vision::RecognitionResult recognize(const fs::path& file, const vision::ProgressHandler&) override {
-        gate_.wait();
-        vision::RecognitionResult result;
-        result.observations.push_back({{{file.stem().string(), 0.9f}}});
-        return result;
-    }
-
-private:
-    std::shared_future<void> gate_;
-};
-
-class GlimmoraDataSourceTest : public ::testing::Test {
+class GlimmoraDataSourceTest : public testsupport::ModelFixture {
 protected:
-    void SetUp() override {
-        vision::setDefaultRecognizer(std::make_shared<testsupport::FileNameRecognizer>());
-        ImageWordsCache::setShared(nullptr);
-        reporting::Reporting::setShared(reporter);
-        screencapture::ScreenshotToolSettings::setShared(toolSettings);
-    }
-    void TearDown() override {
-        model.reset();
-        screencapture::ScreenshotToolSettings::setShared(nullptr);
-        vision::setDefaultRecognizer(nullptr);
-        reporting::Reporting::setShared(nullptr);
-    }
+    GlimmoraDataSourceTest() { indexingWorkers = 2; }
 
-    // A model over the test's store, as a fresh launch of the application would make it.
-    std::shared_ptr<GlimmoraDataSource> launch() {
-        model.reset();
-        GlimmoraDataSource::Collaborators c;
-        c.defaults = store;
-        c.screenshotToolSettings = toolSettings;
-        c.folderPanels = [this] {
-            auto panel = std::make_shared<panels::FakeFolderPanel>();
-            panelsMade.push_back(panel);
-            return panel;
-        };
-        DirectoryDataSource::Options options;
-        options.indexer.processorCount = 2;
-        options.indexer.detector = nullptr;
-        options.indexer.makeTagger = [] { return std::make_unique<text::NoLemmaTagger>(); };
-        options.debounce = 20ms;
-        c.directoryOptions = options;
-        model = GlimmoraDataSource::create(std::move(c));
-        return model;
-    }
-
-    fs::path makeFolder(const std::string& name, const std::vector<std::string>& images = {}) {
-        const fs::path folder = dir.path() / name;
-        fs::create_directories(folder);
-        for (const auto& image : images) std::ofstream(folder / image) << image;
-        return folder;
-    }
     static std::string pathText(const fs::path& folder) { return percentEncodePath(folder.string()); }
 
     std::vector<std::string> savedPaths() const {
@@ -116,15 +64,6 @@ protected:
     std::string watchedPath() const {
         return model->selectedDataSource() ? model->selectedDataSource()->directoryPath() : std::string();
     }
-
-    dispatch::ManualMainLoop mainLoop;
-    testsupport::TempDir dir;
-    std::shared_ptr<defaults::UserDefaults> store = defaults::UserDefaults::inMemory();
-    std::shared_ptr<screencapture::ScreenshotToolSettings> toolSettings =
-        screencapture::StoredScreenshotToolSettings::inMemory();
-    std::shared_ptr<reporting::FakeUsageReporter> reporter = std::make_shared<reporting::FakeUsageReporter>();
-    std::vector<std::shared_ptr<panels::FakeFolderPanel>> panelsMade;
-    std::shared_ptr<GlimmoraDataSource> model;
 };
 
 TEST_F(GlimmoraDataSourceTest, AFirstLaunchStartsEmptyAndWritesAnEmptyList) {
@@ -327,7 +266,7 @@ TEST_F(GlimmoraDataSourceTest, RemovingEveryFolderLeavesNothingSelectedAndIndexi
     // Recognition waits until the test lets it go, so the folder is still indexing when
     // the folders are removed.
     std::promise<void> release;
-    vision::setDefaultRecognizer(std::make_shared<GatedRecognizer>(release.get_future().share()));
+    vision::setDefaultRecognizer(std::make_shared<testsupport::GatedRecognizer>(release.get_future().share()));
     const auto a = makeFolder("a", {"x.png"});
     const auto b = makeFolder("b");
     launch();
@@ -447,6 +386,7 @@ TEST_F(GlimmoraDataSourceTest, APanelAnsweringAfterTheModelIsGoneAnswersAbsent) 
         ++answers;
     });
     auto panel = panelsMade[0];
+    helper.reset();
     model.reset();
     ASSERT_TRUE(panel->finish(folder.string()));
     EXPECT_EQ(answers, 1);

@@ -34,15 +34,14 @@
 
 #include <nlohmann/json.hpp>
 #include <xcb/xcb.h>
-#include <xcb/xcb_keysyms.h>
 #include <xcb/xproto.h>
-#include <xcb/xtest.h>
 
 #include "GlimmoraCore/ImageWordsCache.h"
 #include "library/Directory.h"
 #include "library/FolderListing.h"
 #include "platform/defaults/UserDefaults.h"
 #include "testsupport/TestSupport.h"
+#include "testsupport/XTestClient.h"
 
 extern char** environ;
 
@@ -66,34 +65,18 @@ bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds b
     }
 }
 
-template <class T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
+using testsupport::xReply;
 
-template <class T>
-Reply<T> reply(T* raw) {
-    return Reply<T>(raw, &std::free);
-}
-
-// A connection of the test's own to the X server: finds the application's window, types
-// through XTEST and reads pixels back.
-class XClient {
+// The test's own connection to the X server (see XTestClient), which also finds the
+// application's window and reads pixels back.
+class XClient : public testsupport::XTestClient {
 public:
-    XClient() : connection_(xcb_connect(nullptr, nullptr)) {
-        if (xcb_connection_has_error(connection_)) return;
-        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
-        symbols_ = xcb_key_symbols_alloc(connection_);
+    XClient() {
+        if (!connected()) return;
         pidAtom_ = atom("_NET_WM_PID");
         nameAtom_ = atom("_NET_WM_NAME");
         utf8Atom_ = atom("UTF8_STRING");
     }
-    ~XClient() {
-        if (symbols_) xcb_key_symbols_free(symbols_);
-        xcb_disconnect(connection_);
-    }
-    XClient(const XClient&) = delete;
-    XClient& operator=(const XClient&) = delete;
-
-    bool connected() const { return xcb_connection_has_error(connection_) == 0; }
 
     // The application's top-level window: a managed (not override-redirect) window of
     // that process titled "Glimmora". Window managers reparent clients, so the search
@@ -104,7 +87,7 @@ public:
             if (found) return;
             if (windowPid(window) != pid) return;
             if (windowTitle(window) != "Glimmora") return;
-            auto attributes = reply(xcb_get_window_attributes_reply(
+            auto attributes = xReply(xcb_get_window_attributes_reply(
                 connection_, xcb_get_window_attributes(connection_, window), nullptr));
             if (!attributes || attributes->override_redirect) return;
             found = window;
@@ -116,53 +99,30 @@ public:
     bool isShown(pid_t pid) {
         const auto window = applicationWindow(pid);
         if (!window) return false;
-        auto attributes = reply(xcb_get_window_attributes_reply(
+        auto attributes = xReply(xcb_get_window_attributes_reply(
             connection_, xcb_get_window_attributes(connection_, *window), nullptr));
         return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     }
 
     bool hasFocus(xcb_window_t window) {
-        auto focus = reply(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+        auto focus = xReply(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
         if (!focus) return false;
         // The focus may sit on the window or on a child of it.
         xcb_window_t current = focus->focus;
         for (int depth = 0; depth < 8 && current != XCB_NONE && current != root_; ++depth) {
             if (current == window) return true;
-            auto tree = reply(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, current), nullptr));
+            auto tree = xReply(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, current), nullptr));
             if (!tree) return false;
             current = tree->parent;
         }
         return false;
     }
 
-    void key(std::uint8_t type, xcb_keysym_t keysym) {
-        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols_, keysym);
-        const xcb_keycode_t code = codes ? codes[0] : 0;
-        std::free(codes);
-        xcb_test_fake_input(connection_, type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    }
-    void tap(xcb_keysym_t keysym) {
-        key(XCB_KEY_PRESS, keysym);
-        key(XCB_KEY_RELEASE, keysym);
-        sync();
-    }
-    void chord(std::initializer_list<xcb_keysym_t> modifiers, xcb_keysym_t letter) {
-        for (auto modifier : modifiers) key(XCB_KEY_PRESS, modifier);
-        key(XCB_KEY_PRESS, letter);
-        key(XCB_KEY_RELEASE, letter);
-        for (auto it = std::rbegin(modifiers); it != std::rend(modifiers); ++it) key(XCB_KEY_RELEASE, *it);
-        sync();
-    }
-    // Lower-case letters only: each is its own keysym.
-    void type(const std::string& text) {
-        for (char c : text) tap(static_cast<xcb_keysym_t>(static_cast<unsigned char>(c)));
-    }
-
     // The window's pixels as the screen shows them; null when they cannot be read.
-    QImage grab(xcb_window_t window) {
-        auto geometry = reply(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
+    QImage pixels(xcb_window_t window) {
+        auto geometry = xReply(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
         if (!geometry || geometry->width == 0 || geometry->height == 0) return {};
-        auto image = reply(xcb_get_image_reply(
+        auto image = xReply(xcb_get_image_reply(
             connection_,
             xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, geometry->width, geometry->height,
                           ~0u),
@@ -177,19 +137,16 @@ public:
         return pixels.copy();
     }
 
-    // Waits until the server has handled everything sent so far.
-    void sync() { std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)); }
-
 private:
     xcb_atom_t atom(const char* name) {
-        auto r = reply(xcb_intern_atom_reply(
+        auto r = xReply(xcb_intern_atom_reply(
             connection_, xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
             nullptr));
         return r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
     }
 
     void walk(xcb_window_t window, int depth, const std::function<void(xcb_window_t)>& visit) {
-        auto tree = reply(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr));
+        auto tree = xReply(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr));
         if (!tree) return;
         const xcb_window_t* children = xcb_query_tree_children(tree.get());
         const int count = xcb_query_tree_children_length(tree.get());
@@ -200,23 +157,20 @@ private:
     }
 
     std::optional<pid_t> windowPid(xcb_window_t window) {
-        auto r = reply(xcb_get_property_reply(
+        auto r = xReply(xcb_get_property_reply(
             connection_, xcb_get_property(connection_, 0, window, pidAtom_, XCB_ATOM_CARDINAL, 0, 1), nullptr));
         if (!r || xcb_get_property_value_length(r.get()) < 4) return std::nullopt;
         return static_cast<pid_t>(*static_cast<const std::uint32_t*>(xcb_get_property_value(r.get())));
     }
 
     std::string windowTitle(xcb_window_t window) {
-        auto r = reply(xcb_get_property_reply(
+        auto r = xReply(xcb_get_property_reply(
             connection_, xcb_get_property(connection_, 0, window, nameAtom_, utf8Atom_, 0, 256), nullptr));
         if (!r) return {};
         return std::string(static_cast<const char*>(xcb_get_property_value(r.get())),
                            static_cast<std::size_t>(xcb_get_property_value_length(r.get())));
     }
 
-    xcb_connection_t* connection_;
-    xcb_window_t root_ = XCB_NONE;
-    xcb_key_symbols_t* symbols_ = nullptr;
     xcb_atom_t pidAtom_ = XCB_ATOM_NONE;
     xcb_atom_t nameAtom_ = XCB_ATOM_NONE;
     xcb_atom_t utf8Atom_ = XCB_ATOM_NONE;
@@ -482,7 +436,7 @@ TEST_F(GlimmoraAppTest, ShortcutSearchEscapeAndSecondLaunch) {
     // Before a search the grid shows the whole folder.
     int before = 0;
     EXPECT_TRUE(eventually([&] {
-        const QImage frame = x_->grab(*current);
+        const QImage frame = x_->pixels(*current);
         before = frame.isNull() ? 0 : darkPatchesInGrid(frame);
         return before == 3;
     })) << "the grid shows " << before << " patches of text before the search, not the three screenshots";
@@ -498,7 +452,7 @@ TEST_F(GlimmoraAppTest, ShortcutSearchEscapeAndSecondLaunch) {
     // last frame looked at is kept for whoever reads the run.
     QImage picture;
     const bool oneCell = eventually([&] {
-        picture = x_->grab(*current);
+        picture = x_->pixels(*current);
         return !picture.isNull() && darkPatchesInGrid(picture) == 1;
     });
     ASSERT_FALSE(picture.isNull()) << "the window's pixels could not be read";

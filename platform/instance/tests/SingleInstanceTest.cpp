@@ -21,18 +21,13 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include "testsupport/TestApplication.h"
 #include "testsupport/TestSupport.h"
 
 namespace glimmora::instance {
 namespace {
 
-QCoreApplication& testApplication() {
-    static int argc = 1;
-    static char name[] = "instance_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
+[[maybe_unused]] const bool application = testsupport::installTestApplication<QCoreApplication>();
 
 // Runs work on another thread (the role of a second launch) while this thread's event
 // loop keeps serving the instance; returns work's result.
@@ -51,18 +46,11 @@ bool runAsSecondLaunch(const std::function<bool()>& work) {
     return result;
 }
 
-bool processEventsUntil(const std::function<bool()>& predicate) {
-    QDeadlineTimer deadline(std::chrono::seconds(10));
-    while (!predicate() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return predicate();
-}
+using testsupport::processEventsUntil;
 
 class LocalSocketInstanceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testApplication();
         address.channel = InstanceChannel::localSocket;
         address.socketPath = QString::fromStdString((temp.path() / "instance").string());
     }
@@ -153,7 +141,6 @@ TEST_F(LocalSocketInstanceTest, IgnoresRequestsItDoesNotKnow) {
 class SessionBusInstanceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testApplication();
         if (!QDBusConnection::sessionBus().isConnected()) {
             GTEST_SKIP() << "no session bus (run under dbus-run-session)";
         }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/dispatch/MainQueue.h"
+#include "testsupport/TestApplication.h"
 #include "testsupport/TestSupport.h"
 
 namespace glimmora::panels {
@@ -17,15 +18,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
+[[maybe_unused]] const bool application = testsupport::installTestApplication<QApplication>();
+
 class QtFolderPanelTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "QtFolderPanelTest";
-        static char* argv[] = {name, nullptr};
-        static QApplication app(argc, argv);
-    }
     void TearDown() override {
         for (QWidget* w : QApplication::topLevelWidgets()) delete w;
     }

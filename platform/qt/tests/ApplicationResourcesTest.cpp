@@ -1,19 +1,22 @@
 // The application's own desktop entry and icon, as the desktop will read them.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
 #include <QString>
 #include <QSvgRenderer>
 
-#include "platform/qt/tests/QtTestApplication.h"
+#include "testsupport/TestApplication.h"
 
 namespace glimmora::qt {
 namespace {
 
+[[maybe_unused]] const bool application = testsupport::installTestApplication<QApplication>();
+
 const QString kResources = QStringLiteral(GLIMMORA_SOURCE_DIR "/resources/");
 
 TEST(ApplicationResourcesTest, IconIsAValidSvg) {
-    testing::testApplication();
+    testsupport::testApplication();
     QSvgRenderer icon(kResources + QStringLiteral("icons/glimmora.svg"));
     ASSERT_TRUE(icon.isValid());
     EXPECT_EQ(icon.defaultSize(), QSize(128, 128));

@@ -2,16 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDialog>
 #include <QWidget>
 #include <QWindow>
 
-#include "platform/qt/tests/QtTestApplication.h"
+#include "testsupport/TestApplication.h"
 
 namespace glimmora::qt {
 namespace {
 
-using testing::testApplication;
+[[maybe_unused]] const bool application = testsupport::installTestApplication<QApplication>();
+
+using testsupport::testApplication;
 
 class QtDockPolicyTest : public ::testing::Test {
 protected:

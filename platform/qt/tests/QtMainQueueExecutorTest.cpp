@@ -2,20 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
 #include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
 
-#include "platform/qt/tests/QtTestApplication.h"
+#include "testsupport/TestApplication.h"
 
 namespace glimmora::qt {
 namespace {
 
+[[maybe_unused]] const bool application = testsupport::installTestApplication<QApplication>();
+
 using namespace std::chrono_literals;
-using testing::processEventsUntil;
-using testing::testApplication;
+using testsupport::processEventsUntil;
+using testsupport::testApplication;
 
 class QtMainQueueExecutorTest : public ::testing::Test {
 protected:

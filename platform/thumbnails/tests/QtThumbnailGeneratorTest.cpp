@@ -18,6 +18,7 @@
 #include <QPdfWriter>
 
 #include "platform/thumbnails/QtThumbnail.h"
+#include "testsupport/TestApplication.h"
 #include "testsupport/TestSupport.h"
 
 namespace glimmora::thumbnails {
@@ -26,20 +27,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // PDF writing needs a GUI application (on the offscreen platform here).
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "thumbnails_qt_tests";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QGuiApplication>(argc, argv);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    std::unique_ptr<QGuiApplication> app_;
-};
-const auto* const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+[[maybe_unused]] const bool application = testsupport::installTestApplication<QGuiApplication>();
 
 struct Delivery {
     std::optional<Thumbnail> image;

@@ -5,11 +5,15 @@
 #include "platform/autostart/RFStartAtLoginController.h"
 #include "platform/shortcut/FakeShortcutBinder.h"
 #include "platform/shortcut/ShortcutDefaults.h"
-#include "shell/app/tests/ModelFixture.h"
-#include "shell/app/tests/TestApplication.h"
+#include "shell/app/GlimmoraApplication.h"
+#include "testsupport/ModelFixture.h"
+#include "testsupport/TestApplication.h"
 
 namespace glimmora {
 namespace {
+
+// The application's own class, so the tests see what the application does.
+[[maybe_unused]] const bool application = testsupport::installTestApplication<GlimmoraApplication>();
 
 struct Log {
     std::vector<std::string> entries;
@@ -66,11 +70,11 @@ private:
     Log& log_;
 };
 
-class AppDelegateTest : public testing::ModelFixture {
+class AppDelegateTest : public testsupport::ModelFixture {
 protected:
     void SetUp() override {
         ModelFixture::SetUp();
-        testing::testApplication();
+        testsupport::testApplication<QApplication>();
     }
     void TearDown() override {
         delegate.reset();

@@ -11,15 +11,19 @@
 #include "platform/reactive/VirtualTimeScheduler.h"
 #include "platform/shortcut/FakeShortcutBinder.h"
 #include "shell/app/AppDelegate.h"
-#include "shell/app/tests/ModelFixture.h"
-#include "shell/app/tests/TestApplication.h"
+#include "shell/app/GlimmoraApplication.h"
 #include "shell/views/MainWindow.h"
 #include "shell/views/MainWindowView.h"
 #include "shell/views/ResultsGridView.h"
 #include "shell/views/SearchHeaderView.h"
+#include "testsupport/ModelFixture.h"
+#include "testsupport/TestApplication.h"
 
 namespace glimmora {
 namespace {
+
+// The application's own class, so the tests see what the application does.
+[[maybe_unused]] const bool application = testsupport::installTestApplication<GlimmoraApplication>();
 
 using namespace std::chrono_literals;
 
@@ -33,11 +37,11 @@ std::vector<NewScreenShot> shots(int count) {
     return list;
 }
 
-class MainWindowControllerTest : public testing::ModelFixture {
+class MainWindowControllerTest : public testsupport::ModelFixture {
 protected:
     void SetUp() override {
         ModelFixture::SetUp();
-        testing::testApplication();
+        testsupport::testApplication<QApplication>();
         launch();
     }
     void TearDown() override {
@@ -106,7 +110,7 @@ TEST_F(MainWindowControllerTest, LosingActivationAndEscapeHideTheWindow) {
 }
 
 TEST_F(MainWindowControllerTest, TypingInTheMinimalStyleBringsTheHeaderBack) {
-    model().preferencesDataSource().windowStyle.send(WindowStyle::minimal);
+    model->preferencesDataSource().windowStyle.send(WindowStyle::minimal);
     MainWindowController& c = make();
     c.showWindow();
     EXPECT_EQ(c.mainWindowView().style, WindowStyle::minimal);
@@ -183,10 +187,10 @@ TEST_F(MainWindowControllerTest, ADroppedFolderIsAddedAndSelected) {
     MainWindowController& c = make();
     const auto folder = makeFolder("dropped");
     c.mainWindowView().addFolder(folder.string());
-    ASSERT_EQ(model().directories().value().size(), 1u);
-    EXPECT_EQ(model().selectedDirectoryIndex(), 0u);
+    ASSERT_EQ(model->directories().value().size(), 1u);
+    EXPECT_EQ(model->selectedDirectoryIndex(), 0u);
     c.addDroppedFolder(folder.string());
-    EXPECT_EQ(model().directories().value().size(), 1u) << "a saved folder is selected, not added twice";
+    EXPECT_EQ(model->directories().value().size(), 1u) << "a saved folder is selected, not added twice";
 }
 
 TEST_F(MainWindowControllerTest, TheFirstStatusAppearsAfterTheQuietPeriod) {

@@ -8,10 +8,14 @@
 #include <QMimeData>
 #include <QUrl>
 
-#include "shell/app/tests/TestApplication.h"
+#include "shell/app/GlimmoraApplication.h"
+#include "testsupport/TestApplication.h"
 
 namespace glimmora {
 namespace {
+
+// The application's own class, so the tests see what the application does.
+[[maybe_unused]] const bool application = testsupport::installTestApplication<GlimmoraApplication>();
 
 TEST(ScreenshotFileActionsTest, TheClipboardGetsTheFileAsFileManagersCopyIt) {
     const auto data = screenshotFileMimeData("/home/ann/Shots/Screen Shot 1.png");
@@ -31,7 +35,7 @@ TEST(ScreenshotFileActionsTest, ARelativePathIsMadeAbsolute) {
 }
 
 TEST(ScreenshotFileActionsTest, CopyReplacesTheClipboard) {
-    testing::testApplication();
+    testsupport::testApplication<QApplication>();
     copyScreenshotFile("/tmp/a.png");
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     ASSERT_NE(data, nullptr);

@@ -9,7 +9,8 @@
 
 #include "platform/reactive/Published.h"
 #include "platform/reactive/VirtualTimeScheduler.h"
-#include "shell/app/tests/ModelFixture.h"
+#include "testsupport/GatedRecognizer.h"
+#include "testsupport/ModelFixture.h"
 
 namespace glimmora {
 namespace {
@@ -22,7 +23,7 @@ struct Search {
     bool operator==(const Search&) const = default;
 };
 
-class SearchBindingsTest : public testing::ModelFixture {
+class SearchBindingsTest : public testsupport::ModelFixture {
 protected:
     void bind() {
         SearchBindings::Options options;
@@ -73,7 +74,7 @@ protected:
         });
     }
     std::string pathOf(const std::filesystem::path& folder) {
-        return model().selectedDataSource() ? model().selectedDataSource()->directoryPath() : folder.string();
+        return model->selectedDataSource() ? model->selectedDataSource()->directoryPath() : folder.string();
     }
 
     reactive::VirtualTimeScheduler clock;
@@ -116,7 +117,7 @@ TEST_F(SearchBindingsTest, TheGridShowsTheFolderUntilASearchAndAgainWhenTheField
     launch();
     select(makeFolder("shots", {"cat.png", "dog.png"}));
     ASSERT_TRUE(waitUntil([&] {
-        return model().screenshots().value().has_value() && model().progress().value().isFinished;
+        return model->screenshots().value().has_value() && model->progress().value().isFinished;
     }));
     bind();
     mainLoop.drain();
@@ -138,7 +139,7 @@ TEST_F(SearchBindingsTest, TheGridShowsTheFolderUntilASearchAndAgainWhenTheField
     ASSERT_TRUE(waitUntil([&] { return status && !status->message && status->isFinished; }));
     EXPECT_EQ(status->placeholder, "Searching in shots");
 
-    model().preferencesDataSource().numberOfColumns.send(5);
+    model->preferencesDataSource().numberOfColumns.send(5);
     ASSERT_TRUE(waitUntil([&] { return gridColumns == 5; }));
 }
 
@@ -147,7 +148,7 @@ TEST_F(SearchBindingsTest, ANewScreenshotJoinsTheFolderListButNotTheShownResults
     const auto folder = makeFolder("shots", {"cat.png", "dog.png"});
     select(folder);
     ASSERT_TRUE(waitUntil([&] {
-        return model().screenshots().value().has_value() && model().progress().value().isFinished;
+        return model->screenshots().value().has_value() && model->progress().value().isFinished;
     }));
     bind();
     typeAndWait("dog");
@@ -156,7 +157,7 @@ TEST_F(SearchBindingsTest, ANewScreenshotJoinsTheFolderListButNotTheShownResults
 
     std::ofstream(folder / "dog-two.png") << "dog-two";
     ASSERT_TRUE(waitUntil([&] {
-        const auto& list = model().screenshots().value();
+        const auto& list = model->screenshots().value();
         return list && list->size() == 3;
     }));
     mainLoop.drain();
@@ -185,7 +186,7 @@ TEST_F(SearchBindingsTest, SelectingAnotherFolderSearchesItWithTheSameText) {
     select(first);
     const std::string firstPath = pathOf(first);
     ASSERT_TRUE(waitUntil([&] {
-        return model().screenshots().value().has_value() && model().progress().value().isFinished;
+        return model->screenshots().value().has_value() && model->progress().value().isFinished;
     }));
     bind();
     typeAndWait("cat");
@@ -201,21 +202,6 @@ TEST_F(SearchBindingsTest, SelectingAnotherFolderSearchesItWithTheSameText) {
     EXPECT_TRUE(std::all_of(all.begin(), all.end(), [](const Search& s) { return s.text == "cat"; }));
 }
 
-// Holds every recognition until the gate opens.
-class GatedRecognizer : public vision::TextRecognizer {
-public:
-    explicit GatedRecognizer(std::shared_future<void> gate) : gate_(std::move(gate)) {}
-    vision::RecognitionResult recognize(const std::filesystem::path& file, const vision::ProgressHandler&) override {
-        gate_.wait();
-        vision::RecognitionResult result;
-        result.observations.push_back({{{file.stem().string(), 0.9f}}});
-        return result;
-    }
-
-private:
-    std::shared_future<void> gate_;
-};
-
 TEST_F(SearchBindingsTest, TheSearchRunsAgainWhenTheFirstIndexingFinishes) {
     std::promise<void> open;
     std::shared_future<void> gate = open.get_future().share();
@@ -228,11 +214,11 @@ TEST_F(SearchBindingsTest, TheSearchRunsAgainWhenTheFirstIndexingFinishes) {
         }
         ~Opener() { (*this)(); }
     } opener{open};
-    vision::setDefaultRecognizer(std::make_shared<GatedRecognizer>(gate));
+    vision::setDefaultRecognizer(std::make_shared<testsupport::GatedRecognizer>(gate));
     launch();
     select(makeFolder("shots", {"cat.png", "dog.png"}));
     ASSERT_TRUE(waitUntil([&] {
-        return model().screenshots().value().has_value() && !model().progress().value().isFinished;
+        return model->screenshots().value().has_value() && !model->progress().value().isFinished;
     }));
     bind();
     typeAndWait("cat");

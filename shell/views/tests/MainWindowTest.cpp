@@ -34,7 +34,7 @@ struct KeyCase {
 
 class MainWindowKeyTest : public ::testing::TestWithParam<KeyCase> {
 protected:
-    void SetUp() override { viewstest::app(); }
+    void SetUp() override { testsupport::testApplication<QApplication>(); }
 };
 
 TEST_P(MainWindowKeyTest, RoutesKeyAsTheTableSays) {
@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
 
 TEST(MainWindowTest, KeysReachTheRoutingBeforeTheFocusedFieldOnce) {
-    viewstest::app();
+    testsupport::testApplication<QApplication>();
     MainWindow window;
     auto* field = new QLineEdit(&window);
     int typed = 0;
@@ -117,7 +117,7 @@ TEST(MainWindowTest, KeysReachTheRoutingBeforeTheFocusedFieldOnce) {
 }
 
 TEST(MainWindowTest, OffscreenWindowIsOpaque) {
-    viewstest::app();
+    testsupport::testApplication<QApplication>();
     MainWindow window;
     EXPECT_FALSE(compositingManagerRunning());
     EXPECT_FALSE(window.isTranslucent());

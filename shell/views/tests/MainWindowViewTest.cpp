@@ -29,7 +29,7 @@ namespace {
 
 class MainWindowViewTest : public ::testing::Test {
 protected:
-    void SetUp() override { viewstest::app(); }
+    void SetUp() override { testsupport::testApplication<QApplication>(); }
     MainWindowView view;
 };
 
@@ -201,7 +201,7 @@ namespace glimmora {
 namespace {
 
 TEST(SmallViewsTest, DividerIsOneLineAndDebugButtonResets) {
-    viewstest::app();
+    testsupport::testApplication<QApplication>();
     DividerView divider;
     EXPECT_EQ(divider.minimumHeight(), 1);
     EXPECT_EQ(divider.maximumHeight(), 1);

@@ -28,7 +28,7 @@ using thumbnails::FakeThumbnailGenerator;
 class GridFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        viewstest::app();
+        testsupport::testApplication<QApplication>();
         generator = std::make_shared<FakeThumbnailGenerator>();
         images = std::make_unique<FileImagesDataSource>(generator, [] { return 1.0; });
         grid = std::make_unique<ResultsGridView>();
@@ -97,7 +97,7 @@ TEST_F(GridFixture, LayoutFactorsGiveTheCellGeometry) {
         {0, 0.0, {0, 0, 300, 300}, {0, 1200, 300, 300}},
     };
     showWithViewport(300, 200);
-    grid->setItems(viewstest::screenshots(10));
+    grid->setItems(testsupport::screenshots(10));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.columns);
         grid->setLayoutFactors(c.columns, c.rowFactor);
@@ -110,7 +110,7 @@ TEST_F(GridFixture, LayoutFactorsGiveTheCellGeometry) {
 }
 
 TEST_F(GridFixture, OnlyCellsInViewExistAndFollowTheListOrder) {
-    const auto shots = viewstest::screenshots(10);
+    const auto shots = testsupport::screenshots(10);
     showWithViewport(300, 200);
     grid->setLayoutFactors(3, 3.0);
     grid->setItems(shots);
@@ -122,7 +122,7 @@ TEST_F(GridFixture, OnlyCellsInViewExistAndFollowTheListOrder) {
 }
 
 TEST_F(GridFixture, ThumbnailsFollowCellsOnAndOffScreen) {
-    const auto shots = viewstest::screenshots(10);
+    const auto shots = testsupport::screenshots(10);
     showWithViewport(300, 200);
     grid->setLayoutFactors(3, 3.0);
     grid->setItems(shots);
@@ -165,14 +165,14 @@ TEST_F(GridFixture, ThumbnailsFollowCellsOnAndOffScreen) {
 }
 
 TEST_F(GridFixture, ANewListMovesKeptCellsAndRefillsTheRest) {
-    auto shots = viewstest::screenshots(4);
+    auto shots = testsupport::screenshots(4);
     showWithViewport(300, 200);
     grid->setLayoutFactors(3, 3.0);
     grid->setItems(shots);
     ScreenshotViewItem* cellOfFirst = grid->itemAt(0);
     const std::size_t before = generator->requestCount();
 
-    const auto extra = viewstest::screenshots(5).back();
+    const auto extra = testsupport::screenshots(5).back();
     shots.insert(shots.begin(), extra);
     grid->setItems(shots);
     EXPECT_EQ(grid->itemAt(1), cellOfFirst);  // same screenshot, same cell, moved along
@@ -183,7 +183,7 @@ TEST_F(GridFixture, ANewListMovesKeptCellsAndRefillsTheRest) {
 TEST_F(GridFixture, HoverFollowsTheCellUnderAStillPointerWhileScrolling) {
     showWithViewport(300, 200);
     grid->setLayoutFactors(3, 3.0);
-    grid->setItems(viewstest::screenshots(12));
+    grid->setItems(testsupport::screenshots(12));
     pointer = grid->viewport()->mapToGlobal(QPoint(50, 50));
     grid->relayout();
     ASSERT_TRUE(grid->itemAt(0)->view()->inTracking());
@@ -200,7 +200,7 @@ TEST_F(GridFixture, HoverFollowsTheCellUnderAStillPointerWhileScrolling) {
 }
 
 TEST_F(GridFixture, DoubleClickOpensAndClickSelects) {
-    const auto shots = viewstest::screenshots(3);
+    const auto shots = testsupport::screenshots(3);
     showWithViewport(300, 200);
     grid->setLayoutFactors(3, 3.0);
     grid->setItems(shots);
@@ -228,14 +228,14 @@ TEST_F(GridFixture, HoveredCellGivesItsIndexAndImageFrame) {
     view.show();
     view.resize(400, 300);
     g->setLayoutFactors(4, 4.0);
-    g->setItems(viewstest::screenshots(4));
+    g->setItems(testsupport::screenshots(4));
     EXPECT_EQ(view.selectedVisibleItemIndex(), std::nullopt);
     EXPECT_EQ(view.selectedItemImageRect(), std::nullopt);
 
     ScreenshotViewItem* cell = g->itemAt(2);
     ASSERT_NE(cell, nullptr);
     cell->applyImageResult(FileImagesDataSource::LoadResult{FileImagesDataSource::ImageLoadResult{
-                               viewstest::thumbnail(200, 100), FileImagesDataSource::HighQuality{}}},
+                               testsupport::thumbnail(200, 100), FileImagesDataSource::HighQuality{}}},
                            {100, 100});
     cell->view()->mouseEntered();
     EXPECT_EQ(view.selectedVisibleItemIndex(), 2u);
@@ -253,7 +253,7 @@ namespace {
 TEST_F(GridFixture, DraggingACellHandsOverTheSelection) {
     showWithViewport(300, 200);
     grid->setLayoutFactors(3, 3.0);
-    grid->setItems(viewstest::screenshots(6));
+    grid->setItems(testsupport::screenshots(6));
     std::vector<std::vector<std::size_t>> drags;
     grid->dragItems = [&](const std::vector<std::size_t>& indexes) { drags.push_back(indexes); };
 

@@ -25,7 +25,7 @@ using thumbnails::RepresentationType;
 class HoverTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        viewstest::app();
+        testsupport::testApplication<QApplication>();
         a.setGeometry(0, 0, 100, 100);
         b.setGeometry(100, 0, 100, 100);
         parent.resize(200, 100);
@@ -90,7 +90,7 @@ TEST_F(HoverTest, DestroyedCellsLeaveTheManager) {
 }
 
 TEST(OverlayViewManagerDeathTest, StopsOffTheMainThread) {
-    viewstest::app();
+    testsupport::testApplication<QApplication>();
     OverlayViewManager::sharedInstance();
     EXPECT_DEATH(
         {
@@ -104,7 +104,7 @@ TEST(OverlayViewManagerDeathTest, StopsOffTheMainThread) {
 class CellTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        viewstest::app();
+        testsupport::testApplication<QApplication>();
         generator = std::make_shared<FakeThumbnailGenerator>();
         images = std::make_unique<DS>(generator, [] { return 1.0; });
         cell = std::make_unique<ScreenshotViewItem>(&parent);
@@ -116,7 +116,7 @@ protected:
     std::shared_ptr<FakeThumbnailGenerator> generator;
     std::unique_ptr<DS> images;
     std::unique_ptr<ScreenshotViewItem> cell;
-    NewScreenShot shot = viewstest::screenshots(1).front();
+    NewScreenShot shot = testsupport::screenshots(1).front();
 };
 
 TEST_F(CellTest, ScalingFollowsHowTheImageCameAbout) {
@@ -138,7 +138,7 @@ TEST_F(CellTest, ScalingFollowsHowTheImageCameAbout) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        cell->applyImageResult(DS::LoadResult{DS::ImageLoadResult{viewstest::thumbnail(c.w, c.h), c.type}},
+        cell->applyImageResult(DS::LoadResult{DS::ImageLoadResult{testsupport::thumbnail(c.w, c.h), c.type}},
                                c.requested);
         EXPECT_TRUE(cell->screenshotImageView()->hasImage());
         EXPECT_EQ(cell->screenshotImageView()->scaling(), c.expected);
@@ -147,7 +147,7 @@ TEST_F(CellTest, ScalingFollowsHowTheImageCameAbout) {
 }
 
 TEST_F(CellTest, FailuresAndAbsentValuesKeepTheImage) {
-    cell->applyImageResult(DS::LoadResult{DS::ImageLoadResult{viewstest::thumbnail(40, 30), DS::LowQuality{}}},
+    cell->applyImageResult(DS::LoadResult{DS::ImageLoadResult{testsupport::thumbnail(40, 30), DS::LowQuality{}}},
                            {100, 100});
     const QImage shown = cell->screenshotImageView()->image();
     cell->applyImageResult(DS::LoadResult{DS::Error{thumbnails::ThumbnailError{"broken"}}}, {100, 100});
@@ -166,7 +166,7 @@ TEST_F(CellTest, ThumbnailStreamReachesTheCellAtItsSize) {
     EXPECT_EQ(generator->request(0).path, shot.path());
     EXPECT_EQ(cell->lastSize(), QSizeF(100, 100));
 
-    generator->deliver(0, viewstest::thumbnail(100, 60), RepresentationType::thumbnail);
+    generator->deliver(0, testsupport::thumbnail(100, 60), RepresentationType::thumbnail);
     mainLoop.drain();
     EXPECT_TRUE(cell->screenshotImageView()->hasImage());
 
@@ -190,7 +190,7 @@ TEST_F(CellTest, AResultAfterTheCellWentChangesNothing) {
     cell->fileImagesDataSource = images.get();
     cell->reloadImage();
     cell.reset();
-    generator->deliver(0, viewstest::thumbnail(100, 60), RepresentationType::thumbnail);
+    generator->deliver(0, testsupport::thumbnail(100, 60), RepresentationType::thumbnail);
     EXPECT_NO_FATAL_FAILURE(mainLoop.drain());
 }
 
@@ -202,7 +202,7 @@ TEST_F(CellTest, ReuseForgetsTheScreenshotImageAndCallbacks) {
     cell->onCopy = [&] { ++calls; };
     cell->showInFinder = [&] { ++calls; };
     cell->reloadImage();
-    cell->applyImageResult(DS::LoadResult{DS::ImageLoadResult{viewstest::thumbnail(40, 30), DS::LowQuality{}}},
+    cell->applyImageResult(DS::LoadResult{DS::ImageLoadResult{testsupport::thumbnail(40, 30), DS::LowQuality{}}},
                            {100, 100});
 
     cell->prepareForReuse();

@@ -1,5 +1,5 @@
 #pragma once
-// Shared set-up of the view tests: one QApplication for the process, screenshots and
+// Shared set-up of the view tests: the test program's QApplication, screenshots and
 // thumbnails to feed the cells.
 #include <chrono>
 #include <string>
@@ -10,12 +10,12 @@
 
 #include "library/NewScreenShot.h"
 #include "platform/thumbnails/QtThumbnail.h"
+#include "testsupport/TestApplication.h"
 
-namespace glimmora::viewstest {
+namespace glimmora::testsupport {
 
-// The process's QApplication, made by the global test environment before the first test
-// and destroyed after the last (not at exit, where Qt's own statics may be gone already).
-inline QApplication& app() { return *qobject_cast<QApplication*>(QCoreApplication::instance()); }
+// Every view needs the application; a file that includes this one installs it.
+[[maybe_unused]] inline const bool viewsApplication = installTestApplication<QApplication>();
 
 inline std::vector<NewScreenShot> screenshots(std::size_t count) {
     std::vector<NewScreenShot> list;
@@ -34,4 +34,4 @@ inline thumbnails::Thumbnail thumbnail(int w, int h) {
     return thumbnails::fromQImage(image, 1.0);
 }
 
-}  // namespace glimmora::viewstest
+}  // namespace glimmora::testsupport

@@ -9,9 +9,12 @@
 
 #include "platform/shortcut/FakeShortcutBinder.h"
 #include "platform/shortcut/StoredShortcut.h"
+#include "testsupport/TestApplication.h"
 
 namespace glimmora::shortcut {
 namespace {
+
+[[maybe_unused]] const bool application = testsupport::installTestApplication<QApplication>();
 
 using defaults::UserDefaults;
 

@@ -9,9 +9,12 @@
 #include "platform/shortcut/MacShortcut.h"
 #include "platform/shortcut/X11Keys.h"
 #include "platform/shortcut/X11ShortcutBinder.h"
+#include "testsupport/TestApplication.h"
 
 namespace glimmora::shortcut {
 namespace {
+
+[[maybe_unused]] const bool application = testsupport::installTestApplication<QApplication>();
 
 using defaults::UserDefaults;
 

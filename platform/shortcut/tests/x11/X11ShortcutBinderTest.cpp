@@ -11,12 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include <xcb/xcb.h>
-#include <xcb/xcb_keysyms.h>
-#include <xcb/xtest.h>
-
 #include "platform/shortcut/ShortcutDefaults.h"
 #include "platform/shortcut/ShortcutRecorder.h"
+#include "testsupport/TestApplication.h"
+#include "testsupport/XTestClient.h"
 
 namespace glimmora::shortcut {
 namespace {
@@ -28,87 +26,13 @@ constexpr std::uint32_t kAltL = 0xffe9;
 constexpr std::uint16_t kControlMask = 1 << 2;
 constexpr std::uint16_t kMod1Mask = 1 << 3;
 
-// The QApplication on the X server of DISPLAY, made once before the first test and
-// destroyed before exit; absent when there is no usable display.
-class X11Environment final : public ::testing::Environment {
-public:
-    static bool available() { return app_ != nullptr; }
-
-    void SetUp() override {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) return;
-        xcb_connection_t* probe = xcb_connect(nullptr, nullptr);
-        const bool reachable = xcb_connection_has_error(probe) == 0;
-        xcb_disconnect(probe);
-        if (!reachable) return;
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        app_ = std::make_unique<QApplication>(argc_, argv_);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    int argc_ = 1;
-    char name_[24] = "shortcut_x11_tests";
-    char* argv_[2] = {name_, nullptr};
-    static inline std::unique_ptr<QApplication> app_;
-};
-
-[[maybe_unused]] ::testing::Environment* const environment =
-    ::testing::AddGlobalTestEnvironment(new X11Environment);
+// The QApplication on the X server of DISPLAY; none when there is no usable display.
+[[maybe_unused]] const bool application = testsupport::installTestApplication<QApplication>(
+    {.platform = "xcb", .forcePlatform = true, .usable = [] { return testsupport::XTestClient().connected(); }});
 
 // Another X client: types through XTEST and can hold grabs of its own.
-class OtherClient {
+class OtherClient : public testsupport::XTestClient {
 public:
-    OtherClient() : connection_(xcb_connect(nullptr, nullptr)) {
-        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
-        symbols_ = xcb_key_symbols_alloc(connection_);
-    }
-    ~OtherClient() {
-        xcb_key_symbols_free(symbols_);
-        xcb_disconnect(connection_);
-    }
-    OtherClient(const OtherClient&) = delete;
-    OtherClient& operator=(const OtherClient&) = delete;
-
-    std::uint8_t keycode(std::uint32_t keysym) {
-        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols_, keysym);
-        const std::uint8_t code = codes ? codes[0] : 0;
-        std::free(codes);
-        return code;
-    }
-    void key(std::uint8_t type, std::uint32_t keysym) {
-        xcb_test_fake_input(connection_, type, keycode(keysym), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    }
-    void keyByCode(std::uint8_t type, std::uint8_t code) {
-        xcb_test_fake_input(connection_, type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    }
-    // A keycode that produces nothing in the current keymap (0 if there is none), and
-    // the number of keysyms a keycode has.
-    std::pair<std::uint8_t, std::uint8_t> unusedKeycode() {
-        const xcb_setup_t* setup = xcb_get_setup(connection_);
-        const int count = setup->max_keycode - setup->min_keycode + 1;
-        std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&std::free)> mapping(
-            xcb_get_keyboard_mapping_reply(
-                connection_, xcb_get_keyboard_mapping(connection_, setup->min_keycode, count), nullptr),
-            &std::free);
-        if (!mapping) return {0, 0};
-        const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(mapping.get());
-        const int per = mapping->keysyms_per_keycode;
-        for (int i = count - 1; i >= 0; --i) {
-            bool empty = true;
-            for (int j = 0; j < per; ++j) empty = empty && syms[i * per + j] == 0;
-            if (empty) return {static_cast<std::uint8_t>(setup->min_keycode + i), static_cast<std::uint8_t>(per)};
-        }
-        return {0, 0};
-    }
-    void mapKeycode(std::uint8_t code, std::uint8_t perKeycode, xcb_keysym_t keysym) {
-        std::vector<xcb_keysym_t> syms(perKeycode, 0);
-        syms[0] = keysym;
-        xcb_change_keyboard_mapping(connection_, 1, code, perKeycode, syms.data());
-        sync();
-    }
-    void press(std::uint32_t keysym) { key(XCB_KEY_PRESS, keysym); }
-    void release(std::uint32_t keysym) { key(XCB_KEY_RELEASE, keysym); }
     void holdChord(std::uint32_t letter) {
         press(kControlL);
         press(kAltL);
@@ -126,26 +50,12 @@ public:
         holdChord(letter);
         releaseChord(letter);
     }
-    bool grab(std::uint32_t keysym, std::uint16_t modifiers) {
-        auto cookie = xcb_grab_key_checked(connection_, 0, root_, modifiers, keycode(keysym),
-                                           XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-        xcb_generic_error_t* error = xcb_request_check(connection_, cookie);
-        std::free(error);
-        return error == nullptr;
-    }
-    // Waits until the server has handled everything sent so far.
-    void sync() { std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)); }
-
-private:
-    xcb_connection_t* connection_;
-    xcb_window_t root_ = 0;
-    xcb_key_symbols_t* symbols_ = nullptr;
 };
 
 class X11ShortcutBinderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!X11Environment::available()) GTEST_SKIP() << "needs an X server in DISPLAY";
+        if (!testsupport::hasTestApplication()) GTEST_SKIP() << "needs an X server in DISPLAY";
         registerDefaultShortcut(*store_);
         binder_ = std::make_unique<X11ShortcutBinder>(store_, std::string(kWindowShortcutKey), [this] { ++runs_; });
     }
@@ -198,7 +108,7 @@ TEST_F(X11ShortcutBinderTest, ANewShortcutReplacesTheOldGrab) {
     EXPECT_EQ(binder_->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+G")));
     EXPECT_TRUE(binder_->isRegistered());
     // The old shortcut is free again: another client can take it.
-    EXPECT_TRUE(other_.grab('s', kControlMask | kMod1Mask));
+    EXPECT_TRUE(other_.grabKey('s', kControlMask | kMod1Mask));
 
     other_.chord('s');
     other_.chord('g');
@@ -207,11 +117,11 @@ TEST_F(X11ShortcutBinderTest, ANewShortcutReplacesTheOldGrab) {
     // Cleared: nothing is grabbed.
     store_->setString(kWindowShortcutKey, "");
     EXPECT_FALSE(binder_->isRegistered());
-    EXPECT_TRUE(other_.grab('g', kControlMask | kMod1Mask));
+    EXPECT_TRUE(other_.grabKey('g', kControlMask | kMod1Mask));
 }
 
 TEST_F(X11ShortcutBinderTest, AShortcutHeldByAnotherClientIsReportedRefused) {
-    ASSERT_TRUE(other_.grab('k', kControlMask | kMod1Mask));
+    ASSERT_TRUE(other_.grabKey('k', kControlMask | kMod1Mask));
     int changes = 0;
     QObject::connect(binder_.get(), &ShortcutBinder::registrationChanged, [&] { ++changes; });
     store_->setString(kWindowShortcutKey, "Ctrl+Alt+K");
