@@ -13,7 +13,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "GlimmoraCore/JsonWriter.h"
+#include "platform/encoding/JsonWriter.h"
 #include "platform/dispatch/MainQueue.h"
 
 namespace glimmora {

@@ -19,6 +19,7 @@
 #include "platform/text/DateDetector.h"
 #include "platform/text/LemmaTagger.h"
 #include "platform/text/TextUtilities.h"
+#include "platform/text/Utf8.h"
 #include "platform/text/WordNetLemmaTagger.h"
 
 namespace glimmora {
@@ -81,7 +82,7 @@ public:
         std::vector<std::string_view> normalizedWords;
         normalizedWords.reserve(words.size());
         for (const std::string& word : words) {
-            if (IndexStorage::isAscii(word)) {
+            if (text::isAscii(word)) {
                 normalizedWords.push_back(word);
             } else {
                 composed.push_back(text::toNFC(word));

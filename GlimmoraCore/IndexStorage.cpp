@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "platform/text/TextUtilities.h"
+#include "platform/text/Utf8.h"
 
 namespace glimmora {
 
@@ -37,26 +38,22 @@ private:
 
 IndexStorage::IndexStorage(SubstringLookup lookup) : lookup_(lookup) {}
 
-bool IndexStorage::isAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 bool IndexStorage::containsText(std::string_view haystack, std::string_view needle) {
     // Plain ASCII has no combining sequences, so containment is a byte search there. Like
     // the text layer, the empty text is found nowhere.
     if (needle.empty()) return false;
-    if (isAscii(haystack) && isAscii(needle)) return haystack.find(needle) != std::string_view::npos;
+    if (text::isAscii(haystack) && text::isAscii(needle)) return haystack.find(needle) != std::string_view::npos;
     return text::contains(haystack, needle);
 }
 
 std::size_t IndexStorage::characterCount(std::string_view text) {
     // In ASCII only CR LF joins two bytes into one character.
-    if (isAscii(text) && text.find('\r') == std::string_view::npos) return text.size();
+    if (text::isAscii(text) && text.find('\r') == std::string_view::npos) return text.size();
     return text::graphemeCount(text);
 }
 
 std::string IndexStorage::normalized(std::string_view text) {
-    if (isAscii(text)) return std::string(text);
+    if (text::isAscii(text)) return std::string(text);
     return text::toNFC(text);
 }
 

@@ -101,7 +101,6 @@ public:
     static bool containsText(std::string_view haystack, std::string_view needle);
     // User-perceived characters.
     static std::size_t characterCount(std::string_view text);
-    static bool isAscii(std::string_view text);
     // Canonical composition, skipping the work for ASCII.
     static std::string normalized(std::string_view text);
 

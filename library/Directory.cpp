@@ -2,9 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "GlimmoraCore/JsonWriter.h"
-#include "library/Base64.h"
-#include "library/PercentEncoding.h"
+#include "platform/encoding/JsonWriter.h"
+#include "platform/encoding/Base64.h"
+#include "platform/encoding/PercentEncoding.h"
 
 namespace glimmora {
 

@@ -4,7 +4,7 @@
 #include <unordered_set>
 
 #include "library/FolderListing.h"
-#include "library/PercentEncoding.h"
+#include "platform/encoding/PercentEncoding.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/dispatch/ThreadChecks.h"
 #include "platform/reactive/CombineLatest.h"

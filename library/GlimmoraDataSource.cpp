@@ -3,10 +3,10 @@
 #include <utility>
 
 #include "GlimmoraCore/IndexSpeed.h"
-#include "GlimmoraCore/JsonWriter.h"
-#include "library/Base64.h"
+#include "platform/encoding/JsonWriter.h"
+#include "platform/encoding/Base64.h"
 #include "library/FileImagesDataSource.h"
-#include "library/PercentEncoding.h"
+#include "platform/encoding/PercentEncoding.h"
 #include "library/PreferencesDataSource.h"
 #include "library/ShareServiceDataSource.h"
 #include "platform/bookmarks/BookmarkService.h"

@@ -10,9 +10,9 @@
 #include <mutex>
 
 #include "GlimmoraCore/ImageWordsCache.h"
-#include "library/Base64.h"
+#include "platform/encoding/Base64.h"
 #include "library/GlimmoraDataSourceHelper.h"
-#include "library/PercentEncoding.h"
+#include "platform/encoding/PercentEncoding.h"
 #include "platform/bookmarks/BookmarkService.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/dispatch/MainQueue.h"

@@ -1,5 +1,7 @@
 #include "platform/defaults/FileFormat.h"
 
+#include "platform/encoding/Base64.h"
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -10,17 +12,6 @@ namespace glimmora::defaults::fileformat {
 using nlohmann::json;
 
 namespace {
-
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-int sextet(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
 
 json tagged(ValueType type, json value) {
     return json{{"type", typeName(type)}, {"value", std::move(value)}};
@@ -51,7 +42,7 @@ json encode(const Value& value) {
         case ValueType::integer: return tagged(value.type(), *value.asInteger());
         case ValueType::real: return tagged(value.type(), encodeReal(*value.asDouble()));
         case ValueType::text: return tagged(value.type(), *value.asText());
-        case ValueType::data: return tagged(value.type(), encodeBase64(*value.asData()));
+        case ValueType::data: return tagged(value.type(), base64::encode(*value.asData()));
         case ValueType::array: {
             json items = json::array();
             for (const Value& item : *value.asArray()) items.push_back(encode(item));
@@ -98,7 +89,7 @@ std::optional<Value> decode(const json& entry) {
     }
     if (type == "data") {
         if (!value.is_string()) return std::nullopt;
-        std::optional<std::string> bytes = decodeBase64(value.get_ref<const std::string&>());
+        std::optional<std::string> bytes = base64::decode(value.get_ref<const std::string&>());
         if (!bytes) return std::nullopt;
         return Value::data(std::move(*bytes));
     }
@@ -124,60 +115,6 @@ std::optional<Value> decode(const json& entry) {
         return Value::dictionary(std::move(entries));
     }
     return std::nullopt;
-}
-
-std::string encodeBase64(std::string_view bytes) {
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3) {
-        std::uint32_t n = static_cast<std::uint8_t>(bytes[i]) << 16 | static_cast<std::uint8_t>(bytes[i + 1]) << 8 |
-                          static_cast<std::uint8_t>(bytes[i + 2]);
-        out += kAlphabet[n >> 18 & 63];
-        out += kAlphabet[n >> 12 & 63];
-        out += kAlphabet[n >> 6 & 63];
-        out += kAlphabet[n & 63];
-    }
-    std::size_t rest = bytes.size() - i;
-    if (rest == 1) {
-        std::uint32_t n = static_cast<std::uint8_t>(bytes[i]) << 16;
-        out += kAlphabet[n >> 18 & 63];
-        out += kAlphabet[n >> 12 & 63];
-        out += "==";
-    } else if (rest == 2) {
-        std::uint32_t n = static_cast<std::uint8_t>(bytes[i]) << 16 | static_cast<std::uint8_t>(bytes[i + 1]) << 8;
-        out += kAlphabet[n >> 18 & 63];
-        out += kAlphabet[n >> 12 & 63];
-        out += kAlphabet[n >> 6 & 63];
-        out += '=';
-    }
-    return out;
-}
-
-std::optional<std::string> decodeBase64(std::string_view text) {
-    if (text.size() % 4 != 0) return std::nullopt;
-    std::string out;
-    out.reserve(text.size() / 4 * 3);
-    for (std::size_t i = 0; i < text.size(); i += 4) {
-        bool last = i + 4 == text.size();
-        int fill = 0;
-        if (last && text[i + 3] == '=') fill = text[i + 2] == '=' ? 2 : 1;
-        std::uint32_t n = 0;
-        for (int k = 0; k < 4; ++k) {
-            int s = 0;
-            if (k < 4 - fill) {
-                s = sextet(text[i + k]);
-                if (s < 0) return std::nullopt;
-            }
-            n = n << 6 | static_cast<std::uint32_t>(s);
-        }
-        // Bits below the last whole byte must be zero, so each text has one decoding.
-        if ((fill == 1 && (n & 0xFF) != 0) || (fill == 2 && (n & 0xFFFF) != 0)) return std::nullopt;
-        out += static_cast<char>(n >> 16 & 0xFF);
-        if (fill < 2) out += static_cast<char>(n >> 8 & 0xFF);
-        if (fill < 1) out += static_cast<char>(n & 0xFF);
-    }
-    return out;
 }
 
 }  // namespace glimmora::defaults::fileformat

@@ -14,9 +14,4 @@ nlohmann::json encode(const Value& value);
 // anywhere inside an array or dictionary).
 std::optional<Value> decode(const nlohmann::json& entry);
 
-// Standard Base64 (RFC 4648 alphabet, '=' fill, no line breaks).
-std::string encodeBase64(std::string_view bytes);
-// Strict: absent on any character outside the alphabet, bad fill or a bad length.
-std::optional<std::string> decodeBase64(std::string_view text);
-
 }  // namespace glimmora::defaults::fileformat

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "platform/text/TextUtilities.h"
+#include "platform/text/Utf8.h"
 
 namespace glimmora::text {
 namespace {
@@ -80,22 +80,7 @@ void IcuSegmenter::setText(std::string_view utf8) {
         for (std::size_t k = 0; k < i; ++k) offsets_.push_back(static_cast<std::uint32_t>(k));
         while (i < n) {
             const std::size_t start = i;
-            const unsigned char lead = in[i];
-            UChar32 c;
-            if (lead < 0x80) {
-                c = lead;
-                i += 1;
-            } else if (lead < 0xE0) {
-                c = ((lead & 0x1F) << 6) | (in[i + 1] & 0x3F);
-                i += 2;
-            } else if (lead < 0xF0) {
-                c = ((lead & 0x0F) << 12) | ((in[i + 1] & 0x3F) << 6) | (in[i + 2] & 0x3F);
-                i += 3;
-            } else {
-                c = ((lead & 0x07) << 18) | ((in[i + 1] & 0x3F) << 12) | ((in[i + 2] & 0x3F) << 6) |
-                    (in[i + 3] & 0x3F);
-                i += 4;
-            }
+            const auto c = static_cast<UChar32>(decodeValidAt(text_, i));
             if (c < 0x10000) {
                 out[units++] = static_cast<UChar>(c);
                 offsets_.push_back(static_cast<std::uint32_t>(start));

@@ -1,5 +1,7 @@
 #include "platform/text/TextUtilities.h"
 
+#include "platform/text/Utf8.h"
+
 #include <unicode/brkiter.h>
 #include <unicode/bytestream.h>
 #include <unicode/casemap.h>
@@ -8,82 +10,10 @@
 #include <unicode/uchar.h>
 #include <unicode/utext.h>
 
-#include <cstdint>
-#include <cstring>
 #include <memory>
 
 namespace glimmora::text {
 namespace {
-
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-
-// Length of the well-formed sequence at `pos`, or 0 when the bytes there do not start
-// one. `maximalSubpart` receives how many bytes form the longest prefix of a well-formed
-// sequence (at least 1), which is what one U+FFFD replaces.
-std::size_t wellFormedLength(std::string_view s, std::size_t pos, std::size_t& maximalSubpart) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    const unsigned char lead = byte(pos);
-    maximalSubpart = 1;
-    std::size_t need;
-    unsigned char lo = 0x80;
-    unsigned char hi = 0xBF;
-    if (lead < 0x80) {
-        return 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        need = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        need = 2;
-        if (lead == 0xE0) lo = 0xA0;        // no overlong forms
-        else if (lead == 0xED) hi = 0x9F;   // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        need = 3;
-        if (lead == 0xF0) lo = 0x90;        // no overlong forms
-        else if (lead == 0xF4) hi = 0x8F;   // nothing above U+10FFFF
-    } else {
-        return 0;
-    }
-    std::size_t i = pos + 1;
-    for (std::size_t k = 0; k < need; ++k, ++i) {
-        if (i >= s.size()) return 0;
-        const unsigned char c = byte(i);
-        const unsigned char min = k == 0 ? lo : 0x80;
-        const unsigned char max = k == 0 ? hi : 0xBF;
-        if (c < min || c > max) return 0;
-        maximalSubpart = k + 2;
-    }
-    return need + 1;
-}
-
-bool isAscii(std::string_view s) {
-    const char* p = s.data();
-    std::size_t n = s.size();
-    while (n >= 8) {
-        std::uint64_t chunk;
-        std::memcpy(&chunk, p, 8);
-        if (chunk & 0x8080808080808080ULL) return false;
-        p += 8;
-        n -= 8;
-    }
-    for (; n > 0; --n, ++p) {
-        if (static_cast<unsigned char>(*p) & 0x80) return false;
-    }
-    return true;
-}
-
-// Decodes the code point at `pos` of valid UTF-8 and advances `pos`.
-char32_t decodeAt(std::string_view s, std::size_t& pos) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    const unsigned char lead = byte(pos);
-    if (lead < 0x80) {
-        ++pos;
-        return lead;
-    }
-    int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
-    char32_t c = lead & (0x3F >> extra);
-    ++pos;
-    for (int k = 0; k < extra && pos < s.size(); ++k, ++pos) c = (c << 6) | (byte(pos) & 0x3F);
-    return c;
-}
 
 // Whether `c` continues the grapheme cluster before it instead of starting one.
 bool continuesCluster(char32_t c) {
@@ -97,41 +27,6 @@ const std::string& validated(std::string_view in, std::string& storage) {
 }
 
 }  // namespace
-
-bool isValidUtf8(std::string_view bytes) {
-    if (isAscii(bytes)) return true;
-    std::size_t pos = 0;
-    std::size_t subpart = 0;
-    while (pos < bytes.size()) {
-        if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
-            ++pos;
-            continue;
-        }
-        const std::size_t len = wellFormedLength(bytes, pos, subpart);
-        if (len == 0) return false;
-        pos += len;
-    }
-    return true;
-}
-
-std::string sanitizeUtf8(std::string_view bytes) {
-    if (isValidUtf8(bytes)) return std::string(bytes);
-    std::string out;
-    out.reserve(bytes.size() + 8);
-    std::size_t pos = 0;
-    std::size_t subpart = 0;
-    while (pos < bytes.size()) {
-        const std::size_t len = wellFormedLength(bytes, pos, subpart);
-        if (len == 0) {
-            out += kReplacement;
-            pos += subpart;
-        } else {
-            out.append(bytes.substr(pos, len));
-            pos += len;
-        }
-    }
-    return out;
-}
 
 std::string toLower(std::string_view utf8) {
     if (isAscii(utf8)) {
@@ -191,7 +86,7 @@ std::size_t graphemeCount(std::string_view utf8) {
         char32_t previous = 0;
         bool simple = true;
         for (std::size_t pos = 0; pos < in.size();) {
-            const char32_t c = decodeAt(in, pos);
+            const char32_t c = decodeValidAt(in, pos);
             if (c >= 0x300) {
                 simple = false;
                 break;
@@ -213,7 +108,7 @@ std::size_t graphemeCount(std::string_view utf8) {
     if (!iterator) {
         std::size_t count = 0;
         for (std::size_t pos = 0; pos < in.size();) {
-            if (!continuesCluster(decodeAt(in, pos)) || count == 0) ++count;
+            if (!continuesCluster(decodeValidAt(in, pos)) || count == 0) ++count;
         }
         return count;
     }
@@ -240,7 +135,7 @@ bool contains(std::string_view haystack, std::string_view needle) {
     // ("e" inside "e\u0330\u0301" that has no composed form); such a match is rejected
     // by looking at the characters at its two edges.
     std::size_t firstEnd = 0;
-    if (continuesCluster(decodeAt(needle, firstEnd))) return false;
+    if (continuesCluster(decodeValidAt(needle, firstEnd))) return false;
     std::size_t from = 0;
     while (true) {
         const std::size_t at = haystack.find(needle, from);
@@ -248,9 +143,40 @@ bool contains(std::string_view haystack, std::string_view needle) {
         const std::size_t end = at + needle.size();
         if (end == haystack.size() || static_cast<unsigned char>(haystack[end]) < 0x80) return true;
         std::size_t next = end;
-        if (!continuesCluster(decodeAt(haystack, next))) return true;
+        if (!continuesCluster(decodeValidAt(haystack, next))) return true;
         from = at + 1;
     }
+}
+
+namespace {
+
+bool isWhitespaceOrNewline(char32_t c) {
+    switch (c) {
+    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0x85: case 0xA0:
+    case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+        return true;
+    default:
+        return c >= 0x2000 && c <= 0x200A;
+    }
+}
+
+}  // namespace
+
+std::string trimWhitespace(std::string_view text) {
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        const CodePoint c = codePointAt(text, begin);
+        if (!isWhitespaceOrNewline(c.value)) break;
+        begin += c.length;
+    }
+    // Walk what is left and remember where the last code point that is not white space ends.
+    std::size_t end = begin;
+    for (std::size_t i = begin; i < text.size();) {
+        const CodePoint c = codePointAt(text, i);
+        i += c.length;
+        if (!isWhitespaceOrNewline(c.value)) end = i;
+    }
+    return std::string(text.substr(begin, end - begin));
 }
 
 }  // namespace glimmora::text

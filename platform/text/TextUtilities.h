@@ -17,9 +17,9 @@ std::size_t graphemeCount(std::string_view utf8);
 // that would start or end inside a combining sequence ("q" in "q\u0301") does not count.
 // The empty needle is contained nowhere.
 bool contains(std::string_view haystack, std::string_view needle);
-// Replaces invalid UTF-8 sequences by U+FFFD, one for each maximal ill-formed subpart
-// (overlong forms, surrogates and values above U+10FFFF are invalid).
-std::string sanitizeUtf8(std::string_view bytes);
-bool isValidUtf8(std::string_view bytes);
+// White space and line breaks removed from both ends (the Unicode space separators, tab,
+// the line and paragraph separators and the C0/C1 line breaks). A byte that starts no
+// well-formed sequence is kept, as a character that is not white space.
+std::string trimWhitespace(std::string_view bytes);
 
 }  // namespace glimmora::text

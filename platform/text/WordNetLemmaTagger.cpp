@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "platform/text/IcuSegmenter.h"
+#include "platform/text/Utf8.h"
 
 #ifndef GLIMMORA_WORDNET_DIR
 #define GLIMMORA_WORDNET_DIR "/usr/share/wordnet"
@@ -72,10 +73,6 @@ std::string_view nextField(std::string_view& line) {
 // token never spans words.
 bool usable(std::string_view word) {
     return !word.empty() && word.size() <= kMaxWordBytes && word.find('_') == std::string_view::npos;
-}
-
-bool isAsciiWord(std::string_view word) {
-    return std::all_of(word.begin(), word.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 }  // namespace
@@ -238,7 +235,7 @@ std::shared_ptr<const WordNetLemmatizer> WordNetLemmatizer::shared() {
 }
 
 std::optional<std::string> WordNetLemmatizer::lemma(std::string_view word) const {
-    if (word.empty() || word.size() > kMaxWordBytes || !isAsciiWord(word)) return std::nullopt;
+    if (word.empty() || word.size() > kMaxWordBytes || !isAscii(word)) return std::nullopt;
     const Tables& tables = *tables_;
     const Tables::Word* known = tables.find(word);
     const std::uint8_t indexed = known ? known->indexed : 0;

@@ -11,6 +11,7 @@
 #include "platform/reactive/Cancellable.h"
 #include "platform/reactive/CombineLatest.h"
 #include "platform/reactive/PassthroughSubject.h"
+#include "platform/text/TextUtilities.h"
 
 namespace glimmora {
 
@@ -169,54 +170,6 @@ SearchBindings::~SearchBindings() {
     state_->holders.cancelAll();
 }
 
-namespace {
-
-// Unicode white space and line breaks (the space separators, tab, the line and paragraph
-// separators and the C0/C1 line breaks), as a search field's user would count them.
-bool isWhitespaceOrNewline(char32_t c) {
-    switch (c) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0x85: case 0xA0:
-    case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
-        return true;
-    default:
-        return c >= 0x2000 && c <= 0x200A;
-    }
-}
-
-// The code point starting at text[i] and its length in bytes; a byte that does not start a
-// well-formed sequence counts as one code point that is not white space.
-std::pair<char32_t, std::size_t> codePointAt(std::string_view text, std::size_t i) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    std::size_t length = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-    if (length == 0 || i + length > text.size()) return {0xFFFD, 1};
-    char32_t c = length == 1 ? b : b & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-        const auto next = static_cast<unsigned char>(text[i + k]);
-        if ((next & 0xC0) != 0x80) return {0xFFFD, 1};
-        c = (c << 6) | (next & 0x3F);
-    }
-    return {c, length};
-}
-
-}  // namespace
-
-std::string SearchBindings::trimmed(std::string_view text) {
-    // Leading white space.
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        const auto [c, length] = codePointAt(text, begin);
-        if (!isWhitespaceOrNewline(c)) break;
-        begin += length;
-    }
-    // Trailing white space: walk the code points of what is left and remember where the
-    // last one that is not white space ends.
-    std::size_t end = begin;
-    for (std::size_t i = begin; i < text.size();) {
-        const auto [c, length] = codePointAt(text, i);
-        i += length;
-        if (!isWhitespaceOrNewline(c)) end = i;
-    }
-    return std::string(text.substr(begin, end - begin));
-}
+std::string SearchBindings::trimmed(std::string_view text) { return text::trimWhitespace(text); }
 
 }  // namespace glimmora

@@ -1,6 +1,6 @@
 #include "shell/app/SearchWindowStatus.h"
 
-#include "library/PercentEncoding.h"
+#include "platform/encoding/PercentEncoding.h"
 
 namespace glimmora {
 

@@ -408,17 +408,5 @@ TEST(UserDefaults, StandardLivesInTheConfigFolder) {
     }
 }
 
-TEST(Base64, RoundTripsAndRejectsMalformedText) {
-    EXPECT_EQ(fileformat::encodeBase64(""), "");
-    EXPECT_EQ(fileformat::encodeBase64("f"), "Zg==");
-    EXPECT_EQ(fileformat::encodeBase64("fo"), "Zm8=");
-    EXPECT_EQ(fileformat::encodeBase64("foo"), "Zm9v");
-    EXPECT_EQ(fileformat::encodeBase64("foobar"), "Zm9vYmFy");
-    EXPECT_EQ(fileformat::decodeBase64(fileformat::encodeBase64(allBytes())), allBytes());
-    for (const char* bad : {"Zg=", "Zg", "Z===", "Zh==", "Zm9=", "Zm=v", "Zm9v!A==", "=Zm9"}) {
-        EXPECT_FALSE(fileformat::decodeBase64(bad)) << bad;
-    }
-}
-
 }  // namespace
 }  // namespace glimmora::defaults

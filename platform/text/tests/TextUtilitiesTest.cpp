@@ -1,4 +1,5 @@
 #include "platform/text/TextUtilities.h"
+#include "platform/text/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,18 @@ TEST(TextUtilities, ValidatesAndSanitisesUtf8) {
         EXPECT_EQ(sanitizeUtf8(c.bytes), c.sanitised);
         EXPECT_TRUE(isValidUtf8(sanitizeUtf8(c.bytes)));
     }
+}
+
+TEST(TextUtilities, TrimsUnicodeWhiteSpaceButNotOtherBytes) {
+    const std::pair<std::string, std::string> cases[] = {
+        {" \t\ncat\r\n", "cat"},
+        {"\xE3\x80\x80" "cat\xE2\x80\xA8", "cat"},              // ideographic space, line separator
+        {"\xC2\xA0" "a b\xE2\x80\x89", "a b"},                  // inner space stays
+        {"\xC2\x85\xE2\x80\xAF", ""},                          // nothing but white space
+        {" \xFF ", "\xFF"},                                    // a bad byte is not white space
+        {"\xC0\xA0" "cat", "\xC0\xA0" "cat"},                  // nor is an overlong space
+    };
+    for (const auto& [typed, trimmed] : cases) EXPECT_EQ(trimWhitespace(typed), trimmed) << typed;
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "library/Base64.h"
+#include "platform/encoding/Base64.h"
 
 #include <array>
 
@@ -51,22 +51,20 @@ std::optional<std::string> decode(std::string_view text) {
     out.reserve(text.size() / 4 * 3);
     for (std::size_t i = 0; i < text.size(); i += 4) {
         const bool last = i + 4 == text.size();
-        int v[4];
         int fill = 0;
+        if (last && text[i + 3] == '=') fill = text[i + 2] == '=' ? 2 : 1;
+        unsigned triple = 0;
         for (int k = 0; k < 4; ++k) {
-            const char c = text[i + k];
-            if (c == '=') {
-                // Fill only at the very end, and only in the last one or two places.
-                if (!last || k < 2) return std::nullopt;
-                ++fill;
-                v[k] = 0;
-                continue;
+            int v = 0;
+            if (k < 4 - fill) {
+                // '=' is outside the alphabet, so fill anywhere but the end is rejected here.
+                v = kReverse[static_cast<unsigned char>(text[i + k])];
+                if (v < 0) return std::nullopt;
             }
-            if (fill > 0) return std::nullopt;
-            v[k] = kReverse[static_cast<unsigned char>(c)];
-            if (v[k] < 0) return std::nullopt;
+            triple = triple << 6 | static_cast<unsigned>(v);
         }
-        const unsigned triple = (v[0] << 18) | (v[1] << 12) | (v[2] << 6) | v[3];
+        // Bits below the last whole byte must be zero, so each text has one decoding.
+        if ((fill == 1 && (triple & 0xFF) != 0) || (fill == 2 && (triple & 0xFFFF) != 0)) return std::nullopt;
         out.push_back(static_cast<char>((triple >> 16) & 0xFF));
         if (fill < 2) out.push_back(static_cast<char>((triple >> 8) & 0xFF));
         if (fill < 1) out.push_back(static_cast<char>(triple & 0xFF));

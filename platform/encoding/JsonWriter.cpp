@@ -1,38 +1,10 @@
-#include "GlimmoraCore/JsonWriter.h"
+#include "platform/encoding/JsonWriter.h"
 
 #include <nlohmann/json.hpp>
 
+#include "platform/text/Utf8.h"
+
 namespace glimmora::json {
-namespace {
-
-// Length of the valid UTF-8 sequence starting at s[i], or 0 when it is not valid.
-std::size_t validSequenceLength(std::string_view s, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char b0 = byte(i);
-    const std::size_t left = s.size() - i;
-    const auto cont = [&](std::size_t k) { return (byte(k) & 0xC0) == 0x80; };
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        return left >= 2 && cont(i + 1) ? 2 : 0;
-    }
-    if (b0 >= 0xE0 && b0 <= 0xEF) {
-        if (left < 3 || !cont(i + 1) || !cont(i + 2)) return 0;
-        const unsigned char b1 = byte(i + 1);
-        if (b0 == 0xE0 && b1 < 0xA0) return 0;   // overlong
-        if (b0 == 0xED && b1 >= 0xA0) return 0;  // surrogates
-        return 3;
-    }
-    if (b0 >= 0xF0 && b0 <= 0xF4) {
-        if (left < 4 || !cont(i + 1) || !cont(i + 2) || !cont(i + 3)) return 0;
-        const unsigned char b1 = byte(i + 1);
-        if (b0 == 0xF0 && b1 < 0x90) return 0;  // overlong
-        if (b0 == 0xF4 && b1 >= 0x90) return 0;  // beyond U+10FFFF
-        return 4;
-    }
-    return 0;
-}
-
-}  // namespace
-
 void appendString(std::string& out, std::string_view s) {
     static constexpr char hex[] = "0123456789abcdef";
     out.push_back('"');
@@ -61,7 +33,7 @@ void appendString(std::string& out, std::string_view s) {
             ++i;
             continue;
         }
-        const std::size_t n = validSequenceLength(s, i);
+        const std::size_t n = text::wellFormedLength(s, i);
         if (n == 0) {
             out += "\xEF\xBF\xBD";  // U+FFFD for each byte that starts no valid sequence
             ++i;

@@ -1,6 +1,6 @@
-#include "library/PercentEncoding.h"
+#include "platform/encoding/PercentEncoding.h"
 
-#include "platform/text/TextUtilities.h"
+#include "platform/text/Utf8.h"
 
 namespace glimmora {
 namespace {

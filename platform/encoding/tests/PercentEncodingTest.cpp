@@ -1,0 +1,26 @@
+#include "platform/encoding/PercentEncoding.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace glimmora {
+namespace {
+
+TEST(PercentEncoding, EncodesOutsideThePathSetAndDecodesStrictly) {
+    EXPECT_EQ(percentEncodePath("/home/x/My Folder"), "/home/x/My%20Folder");
+    EXPECT_EQ(percentEncodePath("/a/Überblick#1?%"), "/a/%C3%9Cberblick%231%3F%25");
+    EXPECT_EQ(percentEncodePath("/keep/!$&'()*+,-.:;=@_~"), "/keep/!$&'()*+,-.:;=@_~");
+
+    EXPECT_EQ(percentDecode("/home/x/My%20Folder"), "/home/x/My Folder");
+    EXPECT_EQ(percentDecode("/a/%c3%9cberblick"), "/a/Überblick");
+    for (const char* bad : {"%", "%2", "%zz", "/a%2", "%FF", "%C3"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(percentDecode(bad));
+    }
+    const std::string odd = "/home/x/a b%c/ü";
+    EXPECT_EQ(percentDecode(percentEncodePath(odd)), odd);
+}
+
+}  // namespace
+}  // namespace glimmora
