@@ -1,42 +1,19 @@
 #include "GlimmoraCore/ImageWordsCache.h"
 
-#include <fcntl.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <system_error>
 
 #include "platform/encoding/JsonWriter.h"
 #include "platform/dispatch/MainQueue.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/files/WholeFile.h"
+#include "platform/files/XdgDirectories.h"
 
 namespace glimmora {
 namespace {
-
-std::optional<std::filesystem::path> homeDirectory() {
-    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
-        return std::filesystem::path(home);
-    }
-    if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr && pw->pw_dir[0] == '/') {
-        return std::filesystem::path(pw->pw_dir);
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string> readWholeFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return std::move(buffer).str();
-}
 
 // Accepts the document only as a whole: any missing or mistyped member rejects it.
 std::optional<std::unordered_map<std::string, ImageWordsCache::Words>> decode(const std::string& bytes) {
@@ -105,15 +82,9 @@ ImageWordsCache::ImageWordsCache(std::filesystem::path cacheFile, MainExecutor m
 ImageWordsCache::~ImageWordsCache() { waitUntilIdle(); }
 
 std::optional<std::filesystem::path> ImageWordsCache::defaultCacheFile() {
-    std::filesystem::path base;
-    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg != nullptr && xdg[0] == '/') {
-        base = xdg;
-    } else if (auto home = homeDirectory()) {
-        base = *home / ".cache";
-    } else {
-        return std::nullopt;
-    }
-    const std::filesystem::path folder = base / "glimmora";
+    const std::optional<std::filesystem::path> base = files::cacheHome();
+    if (!base) return std::nullopt;
+    const std::filesystem::path folder = *base / "glimmora";
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (!std::filesystem::is_directory(folder, ec)) return std::nullopt;
@@ -138,7 +109,7 @@ void ImageWordsCache::setShared(std::shared_ptr<ImageWordsCache> cache) {
 }
 
 void ImageWordsCache::load() {
-    auto bytes = readWholeFile(cacheFile_);
+    auto bytes = files::readWholeFile(cacheFile_);
     if (!bytes) {
         cacheSize_ = 0;
         return;
@@ -205,27 +176,7 @@ void ImageWordsCache::writeDocument() {
 }
 
 bool ImageWordsCache::writeFile(const std::string& bytes) {
-    static std::atomic<unsigned> counter{0};
-    const std::filesystem::path temp = cacheFile_.parent_path() /
-        (cacheFile_.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    bool ok = true;
-    std::size_t done = 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += static_cast<std::size_t>(n);
-    }
-    // The data must be on disk before the rename makes it the cache file.
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
-    if (ok && ::rename(temp.c_str(), cacheFile_.c_str()) != 0) ok = false;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return false;
-    }
+    if (!files::writeFileAtomically(cacheFile_, bytes)) return false;
     fileWrites_.fetch_add(1);
     bytesWritten_.fetch_add(bytes.size());
     return true;

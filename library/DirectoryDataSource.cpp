@@ -5,6 +5,7 @@
 
 #include "library/FolderListing.h"
 #include "platform/encoding/PercentEncoding.h"
+#include "platform/files/XdgDirectories.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/dispatch/ThreadChecks.h"
 #include "platform/reactive/CombineLatest.h"
@@ -41,9 +42,7 @@ std::optional<std::string> DirectoryDataSource::folderPath() const {
     // Saved paths are absolute, so only a leading "~" can mean the home folder; one inside
     // a folder name is part of that name.
     if (!text.empty() && text.front() == '~' && (text.size() == 1 || text[1] == '/')) {
-        if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
-            text = std::string(home) + text.substr(1);
-        }
+        if (const auto home = files::homeDirectory()) text = home->string() + text.substr(1);
     }
     return percentDecode(text);
 }

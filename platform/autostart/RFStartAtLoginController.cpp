@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "platform/autostart/AutostartEntry.h"
-#include "platform/defaults/AtomicFile.h"
-#include "platform/defaults/XdgDirectories.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/files/XdgDirectories.h"
 
 namespace glimmora::autostart {
 
@@ -28,7 +28,7 @@ std::shared_ptr<defaults::UserDefaults> RFStartAtLoginController::defaults() con
 }
 
 std::filesystem::path RFStartAtLoginController::entryPath() const {
-    return autostartEntryPath(configFolder_.empty() ? defaults::configHome() : configFolder_);
+    return autostartEntryPath(configFolder_.empty() ? files::configHome().value_or("/.config") : configFolder_);
 }
 
 void RFStartAtLoginController::enableStartAtLogin() {
@@ -36,7 +36,7 @@ void RFStartAtLoginController::enableStartAtLogin() {
     if (executable.empty()) {
         return;
     }
-    if (!defaults::writeFileAtomically(entryPath(), autostartEntryText(executable))) {
+    if (!files::writeFileAtomically(entryPath(), autostartEntryText(executable))) {
         return;
     }
     defaults()->setBool(kLaunchAtLoginKey, true);

@@ -12,9 +12,10 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/defaults/AtomicFile.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/files/WholeFile.h"
 #include "platform/defaults/FileFormat.h"
-#include "platform/defaults/XdgDirectories.h"
+#include "platform/files/XdgDirectories.h"
 
 namespace glimmora::defaults {
 
@@ -72,10 +73,8 @@ struct UserDefaults::State {
     void load() {
         std::error_code error;
         if (!fs::exists(file, error)) return;
-        std::ifstream in(file, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        json document = in ? json::parse(text.str(), nullptr, false) : json(json::value_t::discarded);
+        const std::optional<std::string> text = files::readWholeFile(file);
+        json document = text ? json::parse(*text, nullptr, false) : json(json::value_t::discarded);
         if (document.is_discarded() || !document.is_object()) {
             moveAside(file);
             return;
@@ -98,7 +97,7 @@ struct UserDefaults::State {
         for (const auto& [key, value] : values) document[key] = fileformat::encode(value);
         std::string text = document.dump(2, ' ', false, json::error_handler_t::replace);
         text += '\n';
-        writeFileAtomically(file, text);
+        files::writeFileAtomically(file, text);
     }
 };
 
@@ -124,7 +123,7 @@ std::shared_ptr<UserDefaults> standardDefaults;
 
 std::shared_ptr<UserDefaults> UserDefaults::standard() {
     std::lock_guard lock(standardMutex);
-    if (!standardDefaults) standardDefaults = open(defaultsFilePath());
+    if (!standardDefaults) standardDefaults = open(files::glimmoraConfigDirectory() / "defaults.json");
     return standardDefaults;
 }
 

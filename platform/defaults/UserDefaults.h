@@ -48,7 +48,7 @@ public:
     // A store kept in file; the folder is created on the first write. A missing file is an
     // empty store.
     static std::shared_ptr<UserDefaults> open(std::filesystem::path file);
-    // The application's own store: defaultsFilePath(). Made on first use; replaceable.
+    // The application's own store: defaults.json in files::glimmoraConfigDirectory(). Made on first use; replaceable.
     static std::shared_ptr<UserDefaults> standard();
     // Replaces what standard() returns (nullptr: back to the file store on next use).
     static void setStandard(std::shared_ptr<UserDefaults> defaults);

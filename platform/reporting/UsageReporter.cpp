@@ -1,14 +1,12 @@
 #include "platform/reporting/UsageReporter.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
 
 #include "platform/reporting/CrashHandler.h"
 #include "platform/reporting/LocalEventLog.h"
+#include "platform/files/XdgDirectories.h"
 
 namespace glimmora::reporting {
 namespace {
@@ -18,15 +16,7 @@ std::shared_ptr<UsageReporter> gShared;
 bool gStarted = false;
 
 std::filesystem::path stateFolder() {
-    if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg != nullptr && xdg[0] == '/') {
-        return std::filesystem::path(xdg) / "glimmora";
-    }
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] != '/') {
-        const passwd* pw = ::getpwuid(::getuid());
-        home = pw != nullptr ? pw->pw_dir : "/tmp";
-    }
-    return std::filesystem::path(home) / ".local" / "state" / "glimmora";
+    return files::stateHome().value_or(std::filesystem::path("/tmp/.local/state")) / "glimmora";
 }
 
 }  // namespace

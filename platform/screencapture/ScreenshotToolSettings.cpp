@@ -5,7 +5,7 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/defaults/XdgDirectories.h"
+#include "platform/files/XdgDirectories.h"
 
 namespace glimmora::screencapture {
 
@@ -24,7 +24,7 @@ bool isFolder(const fs::path& path) {
 // The value of XDG_PICTURES_DIR in user-dirs.dirs, which holds lines of the form
 // XDG_PICTURES_DIR="$HOME/Pictures" or XDG_PICTURES_DIR="/absolute/path".
 std::optional<fs::path> configuredPicturesFolder(const fs::path& home) {
-    std::ifstream in(defaults::configHome() / "user-dirs.dirs");
+    std::ifstream in(files::configHome().value_or("/.config") / "user-dirs.dirs");
     std::optional<fs::path> found;
     std::string line;
     while (std::getline(in, line)) {
@@ -97,11 +97,11 @@ void StoredScreenshotToolSettings::setValue(std::string_view key, defaults::Valu
 }
 
 std::string screenshotToolSettingsFilePath() {
-    return (defaults::glimmoraConfigDirectory() / (std::string(kScreenshotToolDomain) + ".json")).string();
+    return (files::glimmoraConfigDirectory() / (std::string(kScreenshotToolDomain) + ".json")).string();
 }
 
 std::string defaultScreenshotFolder() {
-    fs::path home = defaults::homeDirectory();
+    fs::path home = files::homeDirectory().value_or("/");
     fs::path pictures = configuredPicturesFolder(home).value_or(home / "Pictures");
     if (isFolder(pictures / "Screenshots")) return (pictures / "Screenshots").string();
     if (isFolder(pictures)) return pictures.string();

@@ -1,5 +1,7 @@
 #include "platform/sharing/ApplicationsForFile.h"
 
+#include "platform/files/XdgDirectories.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,11 +42,6 @@ std::vector<fs::path> directoryList(const char* name, std::string_view fallback)
     for (const std::string& part : splitOn(value, ':'))
         if (fs::path(part).is_absolute()) dirs.emplace_back(part);
     return dirs;
-}
-
-fs::path directory(const char* name, const fs::path& fallback) {
-    const fs::path value = environment(name);
-    return value.is_absolute() ? value : fallback;
 }
 
 std::string lowercase(std::string s) {
@@ -208,11 +205,11 @@ SharingService serviceFor(std::string id, DesktopEntry entry) {
 }  // namespace
 
 XdgLocations XdgLocations::fromEnvironment() {
-    const fs::path home = environment("HOME");
     XdgLocations locations;
-    locations.dataHome = directory("XDG_DATA_HOME", home / ".local/share");
+    // Without a home folder the per-user folders are left empty and so looked in nowhere.
+    locations.dataHome = files::dataHome().value_or(fs::path());
     locations.dataDirs = directoryList("XDG_DATA_DIRS", "/usr/local/share/:/usr/share/");
-    locations.configHome = directory("XDG_CONFIG_HOME", home / ".config");
+    locations.configHome = files::configHome().value_or(fs::path());
     locations.configDirs = directoryList("XDG_CONFIG_DIRS", "/etc/xdg");
     locations.currentDesktops = splitOn(environment("XDG_CURRENT_DESKTOP"), ':');
     locations.locale = messagesLocaleFromEnvironment();

@@ -8,6 +8,7 @@
 
 #include "platform/text/IcuSegmenter.h"
 #include "platform/text/Utf8.h"
+#include "platform/files/WholeFile.h"
 
 #ifndef GLIMMORA_WORDNET_DIR
 #define GLIMMORA_WORDNET_DIR "/usr/share/wordnet"
@@ -36,13 +37,10 @@ constexpr std::array<Detachment, 8> kVerbRules{{
 constexpr std::array<Detachment, 4> kAdjectiveRules{{{"er", ""}, {"est", ""}, {"er", "e"}, {"est", "e"}}};
 
 bool readFile(const std::filesystem::path& path, std::string& out) {
-    const std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file) return false;
-    out.clear();
-    char chunk[1 << 16];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) out.append(chunk, got);
-    return std::ferror(file.get()) == 0;
+    std::optional<std::string> bytes = files::readWholeFile(path);
+    if (!bytes) return false;
+    out = std::move(*bytes);
+    return true;
 }
 
 // Calls `line` for every line of `text`, without its line break.

@@ -1,4 +1,4 @@
-#include "platform/defaults/AtomicFile.h"
+#include "platform/files/AtomicFile.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <system_error>
 #include <vector>
 
-namespace glimmora::defaults {
+namespace glimmora::files {
 
 namespace fs = std::filesystem;
 
@@ -78,4 +78,4 @@ bool writeFileAtomically(const fs::path& file, std::string_view contents) {
     return true;
 }
 
-}  // namespace glimmora::defaults
+}  // namespace glimmora::files
