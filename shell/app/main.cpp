@@ -7,7 +7,7 @@
 #include "library/GlimmoraDataSourceHelper.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/instance/SingleInstance.h"
-#include "platform/qt/QtDockPolicy.h"
+#include "platform/dock/QtDockPolicy.h"
 #include "platform/qt/QtMainQueueExecutor.h"
 #include "platform/qt/QuitOnTermination.h"
 #include "platform/thumbnails/QtThumbnailGenerator.h"
@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
 
     qt::QtMainQueueExecutor executor;
     dispatch::MainQueue::setExecutor(&executor);
-    auto dockPolicy = std::make_shared<qt::QtDockPolicy>();
+    auto dockPolicy = std::make_shared<dock::QtDockPolicy>();
 
     int result = 0;
     {

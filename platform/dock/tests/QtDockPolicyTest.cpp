@@ -1,4 +1,4 @@
-#include "platform/qt/QtDockPolicy.h"
+#include "platform/dock/QtDockPolicy.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "testsupport/TestApplication.h"
 
-namespace glimmora::qt {
+namespace glimmora::dock {
 namespace {
 
 [[maybe_unused]] const bool application = testsupport::installTestApplication<QApplication>();
@@ -81,4 +81,4 @@ TEST_F(QtDockPolicyTest, ActivateWithAndWithoutWindowsIsHarmless) {
 }
 
 }  // namespace
-}  // namespace glimmora::qt
+}  // namespace glimmora::dock

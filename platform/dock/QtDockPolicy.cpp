@@ -1,4 +1,4 @@
-#include "platform/qt/QtDockPolicy.h"
+#include "platform/dock/QtDockPolicy.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -6,9 +6,9 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "platform/qt/X11TaskbarHint.h"
+#include "platform/dock/X11TaskbarHint.h"
 
-namespace glimmora::qt {
+namespace glimmora::dock {
 
 namespace {
 
@@ -111,4 +111,4 @@ void QtDockPolicy::activate() {
     }
 }
 
-}  // namespace glimmora::qt
+}  // namespace glimmora::dock

@@ -14,9 +14,9 @@
 
 class QWidget;
 
-namespace glimmora::qt {
+namespace glimmora::dock {
 
-class QtDockPolicy final : public QObject, public dock::DockPolicy {
+class QtDockPolicy final : public QObject, public DockPolicy {
 public:
     // Needs the QApplication; watches the windows it shows from now on.
     QtDockPolicy();
@@ -37,4 +37,4 @@ private:
     bool showsInTaskbar_ = true;
 };
 
-}  // namespace glimmora::qt
+}  // namespace glimmora::dock

@@ -1,4 +1,4 @@
-#include "platform/qt/X11TaskbarHint.h"
+#include "platform/dock/X11TaskbarHint.h"
 
 #include <cstdlib>
 #include <memory>
@@ -12,7 +12,7 @@
 #include <xcb/xcb.h>
 #endif
 
-namespace glimmora::qt {
+namespace glimmora::dock {
 
 #if QT_CONFIG(xcb)
 namespace {
@@ -82,4 +82,4 @@ void setSkipTaskbarHint(QWindow& window, bool skip) {
 #endif
 }
 
-}  // namespace glimmora::qt
+}  // namespace glimmora::dock
