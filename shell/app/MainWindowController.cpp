@@ -16,7 +16,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/reporting/UsageReporter.h"
 #include "shell/app/ScreenMapping.h"
-#include "shell/app/ScreenshotFileActions.h"
+#include "platform/desktop/FileActions.h"
 #include "shell/views/MainWindow.h"
 #include "shell/views/MainWindowView.h"
 #include "shell/views/ResultsGridView.h"
@@ -224,14 +224,14 @@ void MainWindowController::makeItem(ScreenshotViewItem& cell, const NewScreenSho
     cell.fileImagesDataSource = &glimmoraDataSource_->imagesDataSource();
     cell.reloadImage();
     const std::filesystem::path file = screenshot.url();
-    cell.showInFinder = [file] { revealScreenshotFile(file); };
-    cell.onOpen = [file] { openScreenshotFile(file); };
-    cell.onCopy = [file] { copyScreenshotFile(file); };
+    cell.showInFinder = [file] { desktop::revealFile(file); };
+    cell.onOpen = [file] { desktop::openFile(file); };
+    cell.onCopy = [file] { desktop::copyFile(file); };
 }
 
 void MainWindowController::collectionItemDoubleClick(const ScreenshotViewItem& sender) {
     if (!mainWindowView_->collectionView()->indexOf(&sender)) return;
-    if (sender.screenShot) openScreenshotFile(sender.screenShot->url());
+    if (sender.screenShot) desktop::openFile(sender.screenShot->url());
 }
 
 }  // namespace glimmora

@@ -54,8 +54,4 @@ private:
 // Ctrl nor Alt held (Shift is fine), so shortcuts and editing keys never start a search.
 std::optional<QString> typedSearchText(const QKeyEvent& event);
 
-// Whether a compositing manager runs on the default screen (X11: an owner of the
-// _NET_WM_CM_S<n> selection). False where that cannot be told.
-bool compositingManagerRunning();
-
 }  // namespace glimmora

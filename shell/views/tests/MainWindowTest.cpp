@@ -1,5 +1,7 @@
 #include "shell/views/MainWindow.h"
 
+#include "platform/desktop/CompositingManager.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -119,7 +121,7 @@ TEST(MainWindowTest, KeysReachTheRoutingBeforeTheFocusedFieldOnce) {
 TEST(MainWindowTest, OffscreenWindowIsOpaque) {
     testsupport::testApplication<QApplication>();
     MainWindow window;
-    EXPECT_FALSE(compositingManagerRunning());
+    EXPECT_FALSE(desktop::compositingManagerRunning());
     EXPECT_FALSE(window.isTranslucent());
     EXPECT_FALSE(window.testAttribute(Qt::WA_TranslucentBackground));
 }

@@ -1,4 +1,4 @@
-#include "shell/app/ScreenshotFileActions.h"
+#include "platform/desktop/FileActions.h"
 
 #include <QClipboard>
 #include <QDBusConnection>
@@ -9,7 +9,7 @@
 #include <QStringList>
 #include <QUrl>
 
-namespace glimmora {
+namespace glimmora::desktop {
 
 namespace {
 
@@ -19,9 +19,9 @@ QUrl fileUrl(const std::filesystem::path& file) {
 
 }  // namespace
 
-void openScreenshotFile(const std::filesystem::path& file) { QDesktopServices::openUrl(fileUrl(file)); }
+void openFile(const std::filesystem::path& file) { QDesktopServices::openUrl(fileUrl(file)); }
 
-void revealScreenshotFile(const std::filesystem::path& file) {
+void revealFile(const std::filesystem::path& file) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
         QDBusMessage call =
@@ -37,14 +37,14 @@ void revealScreenshotFile(const std::filesystem::path& file) {
     QDesktopServices::openUrl(fileUrl(std::filesystem::absolute(file).parent_path()));
 }
 
-void copyScreenshotFile(const std::filesystem::path& file) {
+void copyFile(const std::filesystem::path& file) {
     if (QClipboard* clipboard = QGuiApplication::clipboard()) {
         clipboard->clear();
-        clipboard->setMimeData(screenshotFileMimeData(file).release());  // the clipboard takes ownership
+        clipboard->setMimeData(fileMimeData(file).release());  // the clipboard takes ownership
     }
 }
 
-std::unique_ptr<QMimeData> screenshotFileMimeData(const std::filesystem::path& file) {
+std::unique_ptr<QMimeData> fileMimeData(const std::filesystem::path& file) {
     auto data = std::make_unique<QMimeData>();
     const QUrl url = fileUrl(file);
     data->setUrls({url});
@@ -54,4 +54,4 @@ std::unique_ptr<QMimeData> screenshotFileMimeData(const std::filesystem::path& f
     return data;
 }
 
-}  // namespace glimmora
+}  // namespace glimmora::desktop

@@ -1,5 +1,5 @@
 #pragma once
-// What a result cell can do with its file through the desktop: open it with the default
+// What can be done with a file through the desktop: open it with the default
 // application, show it in the file manager, put it on the clipboard. Main thread only.
 // Failures are ignored: the desktop reports them itself, if at all.
 #include <filesystem>
@@ -7,18 +7,18 @@
 
 class QMimeData;
 
-namespace glimmora {
+namespace glimmora::desktop {
 
 // Opens the file with the desktop's default application.
-void openScreenshotFile(const std::filesystem::path& file);
+void openFile(const std::filesystem::path& file);
 // Shows the file selected in the file manager (org.freedesktop.FileManager1), or opens
 // its folder when no file manager answers on the session bus.
-void revealScreenshotFile(const std::filesystem::path& file);
+void revealFile(const std::filesystem::path& file);
 // Replaces the clipboard with the file, as file managers copy files.
-void copyScreenshotFile(const std::filesystem::path& file);
+void copyFile(const std::filesystem::path& file);
 
 // The clipboard contents for one file: its URL (text/uri-list), the GNOME file managers'
 // "x-special/gnome-copied-files" with "copy", and the URL as plain text.
-std::unique_ptr<QMimeData> screenshotFileMimeData(const std::filesystem::path& file);
+std::unique_ptr<QMimeData> fileMimeData(const std::filesystem::path& file);
 
-}  // namespace glimmora
+}  // namespace glimmora::desktop

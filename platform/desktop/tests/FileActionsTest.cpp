@@ -1,4 +1,4 @@
-#include "shell/app/ScreenshotFileActions.h"
+#include "platform/desktop/FileActions.h"
 
 #include <gtest/gtest.h>
 
@@ -8,17 +8,15 @@
 #include <QMimeData>
 #include <QUrl>
 
-#include "shell/app/GlimmoraApplication.h"
 #include "testsupport/TestApplication.h"
 
-namespace glimmora {
+namespace glimmora::desktop {
 namespace {
 
-// The application's own class, so the tests see what the application does.
-[[maybe_unused]] const bool application = testsupport::installTestApplication<GlimmoraApplication>();
+[[maybe_unused]] const bool application = testsupport::installTestApplication<QGuiApplication>();
 
-TEST(ScreenshotFileActionsTest, TheClipboardGetsTheFileAsFileManagersCopyIt) {
-    const auto data = screenshotFileMimeData("/home/ann/Shots/Screen Shot 1.png");
+TEST(FileActionsTest, TheClipboardGetsTheFileAsFileManagersCopyIt) {
+    const auto data = fileMimeData("/home/ann/Shots/Screen Shot 1.png");
     ASSERT_EQ(data->urls().size(), 1);
     EXPECT_EQ(data->urls().front().toLocalFile(), QStringLiteral("/home/ann/Shots/Screen Shot 1.png"));
     EXPECT_EQ(data->data(QStringLiteral("x-special/gnome-copied-files")),
@@ -28,15 +26,15 @@ TEST(ScreenshotFileActionsTest, TheClipboardGetsTheFileAsFileManagersCopyIt) {
     EXPECT_EQ(data->text(), QStringLiteral("file:///home/ann/Shots/Screen%20Shot%201.png"));
 }
 
-TEST(ScreenshotFileActionsTest, ARelativePathIsMadeAbsolute) {
-    const auto data = screenshotFileMimeData("shot.png");
+TEST(FileActionsTest, ARelativePathIsMadeAbsolute) {
+    const auto data = fileMimeData("shot.png");
     ASSERT_EQ(data->urls().size(), 1);
     EXPECT_TRUE(QDir::isAbsolutePath(data->urls().front().toLocalFile()));
 }
 
-TEST(ScreenshotFileActionsTest, CopyReplacesTheClipboard) {
-    testsupport::testApplication<QApplication>();
-    copyScreenshotFile("/tmp/a.png");
+TEST(FileActionsTest, CopyReplacesTheClipboard) {
+    testsupport::testApplication<QGuiApplication>();
+    copyFile("/tmp/a.png");
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     ASSERT_NE(data, nullptr);
     ASSERT_EQ(data->urls().size(), 1);
@@ -44,4 +42,4 @@ TEST(ScreenshotFileActionsTest, CopyReplacesTheClipboard) {
 }
 
 }  // namespace
-}  // namespace glimmora
+}  // namespace glimmora::desktop
