@@ -25,7 +25,7 @@
 
 #include "GlimmoraCore/Index.h"
 #include "platform/text/DateDetector.h"
-#include "platform/text/FakeLemmaTaggers.h"
+#include "testsupport/FakeLemmaTaggers.h"
 #include "platform/text/WordNetLemmaTagger.h"
 
 namespace {

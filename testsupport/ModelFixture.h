@@ -21,7 +21,7 @@
 #include "platform/panels/FakeFolderPanel.h"
 #include "platform/reporting/FakeUsageReporter.h"
 #include "platform/screencapture/ScreenshotToolSettings.h"
-#include "platform/text/FakeLemmaTaggers.h"
+#include "testsupport/FakeLemmaTaggers.h"
 #include "platform/vision/TesseractRecognizer.h"
 #include "testsupport/FileNameRecognizer.h"
 #include "testsupport/ScopedDefault.h"

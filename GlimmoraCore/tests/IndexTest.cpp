@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "GlimmoraCore/KeyGramIndex.h"
-#include "platform/text/FakeLemmaTaggers.h"
+#include "testsupport/FakeLemmaTaggers.h"
 
 namespace glimmora {
 namespace {

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/text/FakeLemmaTaggers.h"
+#include "testsupport/FakeLemmaTaggers.h"
 #include "testsupport/Fences.h"
 
 namespace glimmora {

@@ -8,7 +8,7 @@
 #include "GlimmoraCore/ImageWordsCache.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/reporting/FakeUsageReporter.h"
-#include "platform/text/FakeLemmaTaggers.h"
+#include "testsupport/FakeLemmaTaggers.h"
 #include "platform/vision/TesseractRecognizer.h"
 #include "testsupport/FileNameRecognizer.h"
 #include "testsupport/ScopedDefault.h"

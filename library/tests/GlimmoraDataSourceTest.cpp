@@ -19,7 +19,7 @@
 #include "platform/panels/FakeFolderPanel.h"
 #include "platform/reporting/FakeUsageReporter.h"
 #include "platform/screencapture/ScreenshotToolSettings.h"
-#include "platform/text/FakeLemmaTaggers.h"
+#include "testsupport/FakeLemmaTaggers.h"
 #include "platform/vision/TesseractRecognizer.h"
 #include "testsupport/GatedRecognizer.h"
 #include "testsupport/ModelFixture.h"

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/text/FakeLemmaTaggers.h"
+#include "testsupport/FakeLemmaTaggers.h"
 #include "platform/text/WordTokenizer.h"
 #include "testsupport/TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "platform/text/FakeLemmaTaggers.h"
+#include "testsupport/FakeLemmaTaggers.h"
 
 #include "platform/text/IcuSegmenter.h"
 
