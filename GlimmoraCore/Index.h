@@ -12,15 +12,15 @@
 #include <utility>
 #include <vector>
 
-#include "GlimmoraCore/IndexStorage.h"
-#include "GlimmoraCore/QueryResult.h"
+#include "GlimmoraCore/SubstringLookup.h"
+#include "GlimmoraCore/detail/IndexStorage.h"
+#include "GlimmoraCore/detail/QueryResult.h"
 #include "GlimmoraCore/SearchableRepresentation.h"
 #include "platform/dispatch/ConcurrentQueue.h"
 #include "platform/text/DateDetector.h"
 #include "platform/text/LemmaTagger.h"
 #include "platform/text/TextUtilities.h"
 #include "platform/text/Utf8.h"
-#include "platform/text/WordNetLemmaTagger.h"
 
 namespace glimmora {
 
@@ -37,7 +37,7 @@ template <class Item, class Hash = std::hash<Item>>
 class Index {
 public:
     using ItemSet = std::unordered_set<Item, Hash>;
-    using ResultSet = std::unordered_set<QueryResult<Item>, QueryResultHash<Item, Hash>>;
+    using ResultSet = std::unordered_set<detail::QueryResult<Item>, detail::QueryResultHash<Item, Hash>>;
 
     struct TermMatches {
         ItemSet exact;
@@ -47,7 +47,7 @@ public:
         WordSet unknown;  // not a key yet: filed under the lemma
         WordSet known;    // a key already (also with an empty list): filed unchanged
     };
-    using Statistics = IndexStorage::Statistics;
+    using Statistics = detail::IndexStorage::Statistics;
 
     static constexpr const char* accessQueueLabel = "com.Korvane.Glimmora.index_access";
     static constexpr unsigned queryTagOptions = text::OmitPunctuation | text::OmitWhitespace | text::OmitOther;
@@ -58,9 +58,7 @@ public:
           SubstringLookup lookup = SubstringLookup::keyGrams)
         : storage_(lookup), detector_(std::move(detector)), makeTagger_(std::move(makeTagger)) {}
 
-    Index()
-        : Index(text::DateDetector::create(),
-                [] { return std::make_unique<text::WordNetLemmaTagger>(); }) {}
+    Index() : Index(text::DateDetector::create(), &text::makeDefaultLemmaTagger) {}
 
     Index(const Index&) = delete;
     Index& operator=(const Index&) = delete;
@@ -68,7 +66,7 @@ public:
     void insertDates(const DateSet& dates, const Item& item) {
         if (dates.empty()) return;
         accessQueue_.asyncBarrier([this, item, dates = std::vector<text::Instant>(dates.begin(), dates.end())] {
-            const IndexStorage::ItemId id = idFor(item);
+            const detail::IndexStorage::ItemId id = idFor(item);
             for (text::Instant date : dates) storage_.fileDate(id, date);
         });
     }
@@ -91,7 +89,7 @@ public:
         normalizedWords.insert(normalizedWords.end(), composed.begin(), composed.end());
 
         std::vector<std::string_view> unknown;
-        std::vector<IndexStorage::KeyId> knownKeys;
+        std::vector<detail::IndexStorage::KeyId> knownKeys;
         knownKeys.reserve(normalizedWords.size());
         accessQueue_.sync([&] { storage_.findKeys(normalizedWords, knownKeys, unknown); });
 
@@ -101,12 +99,12 @@ public:
         filedTexts.reserve(unknown.size());
         for (std::string_view word : unknown) {
             std::optional<std::string> lemma = lemmaOf(tagger, word);
-            filedTexts.push_back(lemma ? IndexStorage::normalized(*lemma) : std::string(word));
+            filedTexts.push_back(lemma ? detail::IndexStorage::normalized(*lemma) : std::string(word));
         }
 
         accessQueue_.asyncBarrier(
             [this, item, keys = std::move(knownKeys), texts = std::move(filedTexts)]() mutable {
-                const IndexStorage::ItemId id = idFor(item);
+                const detail::IndexStorage::ItemId id = idFor(item);
                 for (const std::string& text : texts) keys.push_back(storage_.keyFor(text));
                 // The filed texts are a set: a lemma equal to a held word counts once.
                 std::sort(keys.begin(), keys.end());
@@ -144,8 +142,8 @@ public:
     static WordSet queryTerms(text::LemmaTagger& tagger, std::string_view text) {
         WordSet terms;
         for (text::TaggedToken& token : tagger.tag(text::toLower(text), queryTagOptions)) {
-            if (token.lemma) terms.insert(IndexStorage::normalized(*token.lemma));
-            terms.insert(IndexStorage::normalized(token.text));
+            if (token.lemma) terms.insert(detail::IndexStorage::normalized(*token.lemma));
+            terms.insert(detail::IndexStorage::normalized(token.text));
         }
         return terms;
     }
@@ -154,11 +152,11 @@ public:
     // of at least four characters): the items listed under any key that contains the term.
     TermMatches termMatches(std::string_view term) const {
         TermMatches matches;
-        const std::string normalizedTerm = IndexStorage::normalized(term);
+        const std::string normalizedTerm = detail::IndexStorage::normalized(term);
         accessQueue_.sync([&] {
-            for (IndexStorage::ItemId id : storage_.exactHits(normalizedTerm)) matches.exact.insert(items_[id]);
-            if (IndexStorage::characterCount(normalizedTerm) >= queryweight::minimumSubstringLength) {
-                for (IndexStorage::ItemId id : storage_.substringHits(normalizedTerm)) {
+            for (detail::IndexStorage::ItemId id : storage_.exactHits(normalizedTerm)) matches.exact.insert(items_[id]);
+            if (detail::IndexStorage::characterCount(normalizedTerm) >= detail::queryweight::minimumSubstringLength) {
+                for (detail::IndexStorage::ItemId id : storage_.substringHits(normalizedTerm)) {
                     matches.substring.insert(items_[id]);
                 }
             }
@@ -170,10 +168,10 @@ public:
     static ResultSet weightedResults(const ItemSet& exact, const ItemSet& substring) {
         ResultSet results;
         for (const Item& item : exact) {
-            results.insert({item, substring.contains(item) ? queryweight::exactAndSubstring : queryweight::exactOnly});
+            results.insert({item, substring.contains(item) ? detail::queryweight::exactAndSubstring : detail::queryweight::exactOnly});
         }
         for (const Item& item : substring) {
-            if (!exact.contains(item)) results.insert({item, queryweight::substringOnly});
+            if (!exact.contains(item)) results.insert({item, detail::queryweight::substringOnly});
         }
         return results;
     }
@@ -183,7 +181,7 @@ public:
         WordPartition partition;
         accessQueue_.sync([&] {
             for (const std::string& word : words) {
-                (storage_.findKey(IndexStorage::normalized(word)) ? partition.known : partition.unknown).insert(word);
+                (storage_.findKey(detail::IndexStorage::normalized(word)) ? partition.known : partition.unknown).insert(word);
             }
         });
         return partition;
@@ -204,7 +202,7 @@ public:
             stats = storage_.statistics();
             stats.memoryBytes += sizeof(*this) + items_.size() * sizeof(Item) +
                                  ids_.bucket_count() * sizeof(void*) +
-                                 ids_.size() * (sizeof(void*) + sizeof(std::size_t) + sizeof(ItemRef) + sizeof(IndexStorage::ItemId));
+                                 ids_.size() * (sizeof(void*) + sizeof(std::size_t) + sizeof(ItemRef) + sizeof(detail::IndexStorage::ItemId));
         });
         return stats;
     }
@@ -220,9 +218,9 @@ private:
 
     // Inside a barrier: the item's id, given on its first filing and kept for its life, so
     // an item filed again after its removal gets its old id back.
-    IndexStorage::ItemId idFor(const Item& item) {
+    detail::IndexStorage::ItemId idFor(const Item& item) {
         if (const auto found = ids_.find(std::cref(item)); found != ids_.end()) return found->second;
-        const auto id = static_cast<IndexStorage::ItemId>(items_.size());
+        const auto id = static_cast<detail::IndexStorage::ItemId>(items_.size());
         const Item& stored = items_.emplace_back(item);
         ids_.emplace(std::cref(stored), id);
         return id;
@@ -241,16 +239,16 @@ private:
         }
         if (dates.empty() && terms.empty()) return;
         accessQueue_.sync([&] {
-            const std::vector<IndexStorage::Scored> scored = storage_.score(dates, terms);
+            const std::vector<detail::IndexStorage::Scored> scored = storage_.score(dates, terms);
             reserve(scored.size());
-            for (const IndexStorage::Scored& s : scored) emit(items_[s.item], s.score);
+            for (const detail::IndexStorage::Scored& s : scored) emit(items_[s.item], s.score);
         });
     }
 
     // Touched only inside accessQueue_ blocks.
-    IndexStorage storage_;
+    detail::IndexStorage storage_;
     std::deque<Item> items_;  // by id; a deque keeps them in place for ids_
-    std::unordered_map<ItemRef, IndexStorage::ItemId, ItemRefHash, ItemRefEqual> ids_;
+    std::unordered_map<ItemRef, detail::IndexStorage::ItemId, ItemRefHash, ItemRefEqual> ids_;
 
     const std::shared_ptr<const text::DateDetector> detector_;
     const LemmaTaggerFactory makeTagger_;

@@ -19,14 +19,13 @@
 #include "GlimmoraCore/IndexItem.h"
 #include "GlimmoraCore/IndexSpeed.h"
 #include "GlimmoraCore/SearchableRepresentation.h"
-#include "GlimmoraCore/ThreadSafeVendor.h"
+#include "GlimmoraCore/detail/ThreadSafeVendor.h"
 #include "platform/dispatch/OperationQueue.h"
 #include "platform/dispatch/SerialQueue.h"
 #include "platform/dispatch/ThreadChecks.h"
 #include "platform/reactive/Published.h"
 #include "platform/text/DateDetector.h"
 #include "platform/text/LemmaTagger.h"
-#include "platform/text/WordNetLemmaTagger.h"
 #include "platform/text/WordTokenizer.h"
 
 namespace glimmora {
@@ -53,7 +52,7 @@ public:
         // Processors to plan for; the machine's when absent.
         std::optional<int> processorCount;
         // Makes the lemma taggers: one per pooled pair and one per query.
-        LemmaTaggerFactory makeTagger = [] { return std::make_unique<text::WordNetLemmaTagger>(); };
+        LemmaTaggerFactory makeTagger = &text::makeDefaultLemmaTagger;
         // Finds dates in the items' text and in queries; no dates at all when null.
         std::shared_ptr<const text::DateDetector> detector = text::DateDetector::create();
     };
@@ -269,7 +268,7 @@ private:
         IndexContext indexContext;
         // Written once, by the first batch, before any operation exists.
         std::optional<int> startingItemsCount;
-        ThreadSafeVendor<TaggerAndTokenizer> vendor;
+        detail::ThreadSafeVendor<TaggerAndTokenizer> vendor;
         dispatch::SerialQueue progressQueue{"com.korvane.glimmora.progressQueue"};
         double completed = 0.0;
         std::atomic<bool> stopped{false};

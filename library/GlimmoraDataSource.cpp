@@ -1,5 +1,7 @@
 #include "library/GlimmoraDataSource.h"
 
+#include <nlohmann/json.hpp>
+
 #include <utility>
 
 #include "GlimmoraCore/IndexSpeed.h"

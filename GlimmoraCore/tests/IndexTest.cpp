@@ -11,13 +11,15 @@
 #include <thread>
 #include <vector>
 
-#include "GlimmoraCore/KeyGramIndex.h"
+#include "GlimmoraCore/tests/RandomWords.h"
+#include "platform/text/WordNetLemmaTagger.h"
 #include "testsupport/FakeLemmaTaggers.h"
 
 namespace glimmora {
 namespace {
 
 using ::testing::DoubleNear;
+using testsupport::randomWord;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::Pair;
@@ -157,17 +159,17 @@ TEST(IndexTest, WeightedResultsTable) {
     const StringIndex::ItemSet exact{"both", "exact"};
     const StringIndex::ItemSet substring{"both", "inside"};
     EXPECT_THAT(StringIndex::weightedResults(exact, substring),
-                UnorderedElementsAre(QueryResult<std::string>{"both", 1.1}, QueryResult<std::string>{"exact", 1.0},
-                                     QueryResult<std::string>{"inside", 0.1}));
+                UnorderedElementsAre(detail::QueryResult<std::string>{"both", 1.1}, detail::QueryResult<std::string>{"exact", 1.0},
+                                     detail::QueryResult<std::string>{"inside", 0.1}));
     EXPECT_THAT(StringIndex::weightedResults({}, {}), IsEmpty());
 }
 
 TEST(IndexTest, QueryResultsDifferByValueOrWeight) {
-    const QueryResult<std::string> a{"x", 1.0};
-    EXPECT_EQ(a, (QueryResult<std::string>{"x", 1.0}));
-    EXPECT_NE(a, (QueryResult<std::string>{"x", 1.1}));
-    EXPECT_NE(a, (QueryResult<std::string>{"y", 1.0}));
-    std::unordered_set<QueryResult<std::string>> set{a, {"x", 1.1}, {"x", 1.0}};
+    const detail::QueryResult<std::string> a{"x", 1.0};
+    EXPECT_EQ(a, (detail::QueryResult<std::string>{"x", 1.0}));
+    EXPECT_NE(a, (detail::QueryResult<std::string>{"x", 1.1}));
+    EXPECT_NE(a, (detail::QueryResult<std::string>{"y", 1.0}));
+    std::unordered_set<detail::QueryResult<std::string>> set{a, {"x", 1.1}, {"x", 1.0}};
     EXPECT_EQ(set.size(), 2u);
 }
 
@@ -356,19 +358,6 @@ TEST(IndexTest, ConcurrentFilingRemovalAndQueries) {
     EXPECT_THAT(index.query("w1i1z"), ElementsAre("w1i1z"));
 }
 
-// Random keys over a small alphabet, with accents composed and decomposed, so that many
-// keys share grams and some contain each other.
-std::string randomWord(std::mt19937& random, std::size_t minLength, std::size_t maxLength) {
-    static const std::vector<std::string> alphabet = {"a", "b", "c", "e", "n", "o", "r", "s",
-                                                      "\xC3\xA9", "e\xCC\x81", "\xC3\xB6", "\xCC\x88"};
-    std::uniform_int_distribution<std::size_t> length(minLength, maxLength);
-    std::uniform_int_distribution<std::size_t> letter(0, alphabet.size() - 1);
-    std::string word;
-    const std::size_t n = length(random);
-    for (std::size_t i = 0; i < n; ++i) word += alphabet[letter(random)];
-    return word;
-}
-
 TEST(IndexTest, GramListsFindWhatTheScanFinds) {
     std::mt19937 random(20201212);
     StringIndex withGrams(nullptr, factoryOf(), SubstringLookup::keyGrams);
@@ -399,45 +388,24 @@ TEST(IndexTest, GramListsFindWhatTheScanFinds) {
     EXPECT_GT(nonEmpty, 50) << "the random data should exercise substring hits";
 }
 
-TEST(KeyGramIndexTest, CandidatesIncludeEveryKeyContainingTheNeedle) {
-    std::mt19937 random(7);
-    std::vector<std::string> keys;
-    KeyGramIndex grams;
-    for (std::uint32_t id = 0; id < 2000; ++id) {
-        keys.push_back(randomWord(random, 1, 10));
-        grams.addKey(id, keys.back());
-    }
-    for (int q = 0; q < 500; ++q) {
-        const std::string needle = randomWord(random, 2, 5);
-        if (!KeyGramIndex::canFilter(needle)) continue;
-        const auto candidates = grams.candidates(needle);
-        ASSERT_TRUE(std::is_sorted(candidates.begin(), candidates.end()));
-        for (std::uint32_t id = 0; id < keys.size(); ++id) {
-            if (keys[id].find(needle) != std::string::npos) {
-                ASSERT_TRUE(std::binary_search(candidates.begin(), candidates.end(), id)) << keys[id] << " " << needle;
-            }
-        }
-    }
-}
-
 TEST(IndexStorageTest, ContainmentAgreesWithTheTextLayer) {
     std::mt19937 random(99);
     for (int i = 0; i < 2000; ++i) {
         const std::string haystack = text::toNFC(randomWord(random, 0, 8));
         const std::string needle = text::toNFC(randomWord(random, 1, 3));
-        ASSERT_EQ(IndexStorage::containsText(haystack, needle), text::contains(haystack, needle))
+        ASSERT_EQ(detail::IndexStorage::containsText(haystack, needle), text::contains(haystack, needle))
             << haystack << " / " << needle;
-        ASSERT_EQ(IndexStorage::characterCount(haystack), text::graphemeCount(haystack)) << haystack;
+        ASSERT_EQ(detail::IndexStorage::characterCount(haystack), text::graphemeCount(haystack)) << haystack;
     }
-    EXPECT_TRUE(IndexStorage::containsText("notebook", "ebo"));
-    EXPECT_FALSE(IndexStorage::containsText("notebook", "Note"));
+    EXPECT_TRUE(detail::IndexStorage::containsText("notebook", "ebo"));
+    EXPECT_FALSE(detail::IndexStorage::containsText("notebook", "Note"));
 }
 
 TEST(IndexStorageTest, OrderByScoreIsHighestFirstThenById) {
     for (const std::size_t distinct : {std::size_t{3}, std::size_t{40}}) {
-        std::vector<IndexStorage::Scored> scored;
-        for (IndexStorage::ItemId id = 0; id < 200; ++id) scored.push_back({id, 0.1 * static_cast<double>((id * 7) % distinct)});
-        IndexStorage::orderByScore(scored);
+        std::vector<detail::IndexStorage::Scored> scored;
+        for (detail::IndexStorage::ItemId id = 0; id < 200; ++id) scored.push_back({id, 0.1 * static_cast<double>((id * 7) % distinct)});
+        detail::IndexStorage::orderByScore(scored);
         ASSERT_EQ(scored.size(), 200u);
         for (std::size_t i = 1; i < scored.size(); ++i) {
             const auto& a = scored[i - 1];

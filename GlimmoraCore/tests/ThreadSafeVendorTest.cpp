@@ -1,4 +1,4 @@
-#include "GlimmoraCore/ThreadSafeVendor.h"
+#include "GlimmoraCore/detail/ThreadSafeVendor.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-namespace glimmora {
+namespace glimmora::detail {
 namespace {
 
 TEST(ThreadSafeVendorTest, MakesEveryValueAtCreationAndNoneLater) {
@@ -127,4 +127,4 @@ TEST(ThreadSafeVendorDeathTest, ANegativeSizeStopsTheProcess) {
 }
 
 }  // namespace
-}  // namespace glimmora
+}  // namespace glimmora::detail

@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,5 +28,9 @@ public:
     virtual ~LemmaTagger() = default;
     virtual std::vector<TaggedToken> tag(std::string_view utf8, unsigned options) = 0;
 };
+
+// The product's tagger (WordNet's morphology over the shared database), for callers that
+// take a tagger factory and should not depend on which tagger that is.
+std::unique_ptr<LemmaTagger> makeDefaultLemmaTagger();
 
 }  // namespace glimmora::text

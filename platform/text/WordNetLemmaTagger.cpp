@@ -269,4 +269,6 @@ std::vector<TaggedToken> WordNetLemmaTagger::tag(std::string_view utf8, unsigned
     return impl_->segmenter.tag(utf8, options, [&](std::string_view token) { return lemmatizer.lemma(token); });
 }
 
+std::unique_ptr<LemmaTagger> makeDefaultLemmaTagger() { return std::make_unique<WordNetLemmaTagger>(); }
+
 }  // namespace glimmora::text

@@ -1,8 +1,8 @@
-#include "GlimmoraCore/KeyGramIndex.h"
+#include "GlimmoraCore/detail/KeyGramIndex.h"
 
 #include <algorithm>
 
-namespace glimmora {
+namespace glimmora::detail {
 
 KeyGramIndex::Gram KeyGramIndex::gramAt(std::string_view text, std::size_t position) {
     const auto byte = [&](std::size_t i) { return static_cast<Gram>(static_cast<unsigned char>(text[position + i])); };
@@ -60,4 +60,4 @@ std::size_t KeyGramIndex::memoryBytes() const {
     return bytes;
 }
 
-}  // namespace glimmora
+}  // namespace glimmora::detail

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace glimmora {
+namespace glimmora::detail {
 
 // The index's word keys: each text stored once, back to back, and found through an
 // open-addressing table of ids. Ids count up from 0 in the order the keys arrive and are
@@ -50,4 +50,4 @@ private:
     std::vector<Slot> slots_;             // a power of two long, at most half full
 };
 
-}  // namespace glimmora
+}  // namespace glimmora::detail

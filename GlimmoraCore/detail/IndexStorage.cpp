@@ -1,4 +1,4 @@
-#include "GlimmoraCore/IndexStorage.h"
+#include "GlimmoraCore/detail/IndexStorage.h"
 
 #include <algorithm>
 #include <functional>
@@ -6,7 +6,7 @@
 #include "platform/text/TextUtilities.h"
 #include "platform/text/Utf8.h"
 
-namespace glimmora {
+namespace glimmora::detail {
 
 namespace {
 
@@ -284,4 +284,4 @@ IndexStorage::Statistics IndexStorage::statistics() const {
     return stats;
 }
 
-}  // namespace glimmora
+}  // namespace glimmora::detail

@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <functional>
 
-namespace glimmora {
+namespace glimmora::detail {
 
 // How much one query term adds to the score of one item.
 template <class Value>
@@ -25,7 +25,7 @@ struct QueryResultHash {
     }
 };
 
-}  // namespace glimmora
+}  // namespace glimmora::detail
 
 template <class Value>
-struct std::hash<glimmora::QueryResult<Value>> : glimmora::QueryResultHash<Value> {};
+struct std::hash<glimmora::detail::QueryResult<Value>> : glimmora::detail::QueryResultHash<Value> {};

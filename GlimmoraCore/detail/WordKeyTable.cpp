@@ -1,8 +1,8 @@
-#include "GlimmoraCore/WordKeyTable.h"
+#include "GlimmoraCore/detail/WordKeyTable.h"
 
 #include <cstring>
 
-namespace glimmora {
+namespace glimmora::detail {
 
 WordKeyTable::WordKeyTable() : offsets_{0}, slots_(1024, Slot{emptySlot, 0}) {}
 
@@ -97,4 +97,4 @@ std::size_t WordKeyTable::memoryBytes() const {
            slots_.capacity() * sizeof(Slot);
 }
 
-}  // namespace glimmora
+}  // namespace glimmora::detail

@@ -7,7 +7,7 @@
 #include "platform/dispatch/SerialQueue.h"
 #include "platform/dispatch/ThreadChecks.h"
 
-namespace glimmora {
+namespace glimmora::detail {
 
 // A fixed pool that lends each of its values to one user at a time, for values that must
 // not be used by two threads at once (taggers, tokenizers). The pool is filled when it is
@@ -67,4 +67,4 @@ private:
     dispatch::SerialQueue accessQueue_;
 };
 
-}  // namespace glimmora
+}  // namespace glimmora::detail

@@ -9,15 +9,12 @@
 #include <utility>
 #include <vector>
 
-#include "GlimmoraCore/KeyGramIndex.h"
-#include "GlimmoraCore/WordKeyTable.h"
+#include "GlimmoraCore/detail/KeyGramIndex.h"
+#include "GlimmoraCore/detail/WordKeyTable.h"
+#include "GlimmoraCore/SubstringLookup.h"
 #include "platform/text/Instant.h"
 
-namespace glimmora {
-
-// How the index finds the keys that contain a query term: through the gram lists, or by
-// looking at every key. Both give the same keys; the scan is kept to check the lists.
-enum class SubstringLookup { keyGrams, scan };
+namespace glimmora::detail {
 
 // The weights of the query.
 namespace queryweight {
@@ -123,4 +120,4 @@ private:
     std::size_t datePostings_ = 0;
 };
 
-}  // namespace glimmora
+}  // namespace glimmora::detail

@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace glimmora {
+namespace glimmora::detail {
 
 // Finds, among many short keys, the few that may contain a given text, without looking at
 // every key: each key is listed under every three-byte sequence of its UTF-8 text, and a
@@ -38,4 +38,4 @@ private:
     std::vector<Gram> scratch_;
 };
 
-}  // namespace glimmora
+}  // namespace glimmora::detail
