@@ -6,7 +6,7 @@ namespace glimmora {
 
 // What the core needs of an image file: where it is, and the key under which the words
 // cache keeps its recognised text (it changes whenever the content may have changed).
-// Text recognition of an image file is in ImageFileOCR.h.
+// Text recognition of an image file is in TextExtractor.h.
 class ImageFile {
 public:
     virtual ~ImageFile() = default;

@@ -23,7 +23,7 @@
 #include "platform/dispatch/OperationQueue.h"
 #include "platform/dispatch/SerialQueue.h"
 #include "platform/dispatch/ThreadChecks.h"
-#include "platform/reactive/Published.h"
+#include "platform/reactive/CurrentValueSubject.h"
 #include "platform/text/DateDetector.h"
 #include "platform/text/LemmaTagger.h"
 #include "platform/text/WordTokenizer.h"

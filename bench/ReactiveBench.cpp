@@ -4,7 +4,7 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/reactive/Published.h"
+#include "platform/reactive/CurrentValueSubject.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "platform/filewatch/FolderWatch.h"
 #include "platform/reactive/Cancellable.h"
 #include "platform/reactive/PassthroughSubject.h"
-#include "platform/reactive/Published.h"
+#include "platform/reactive/CurrentValueSubject.h"
 #include "platform/reactive/Scheduler.h"
 
 namespace glimmora {

@@ -4,7 +4,7 @@
 
 #include "platform/dispatch/MainQueue.h"
 #include "platform/dispatch/ThreadChecks.h"
-#include "platform/reactive/Published.h"
+#include "platform/reactive/CurrentValueSubject.h"
 
 namespace glimmora {
 

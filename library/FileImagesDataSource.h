@@ -7,7 +7,7 @@
 #include <variant>
 
 #include "library/NewScreenShot.h"
-#include "platform/reactive/Published.h"
+#include "platform/reactive/CurrentValueSubject.h"
 #include "platform/reactive/Publisher.h"
 #include "platform/thumbnails/Thumbnail.h"
 #include "platform/thumbnails/ThumbnailCache.h"

@@ -15,7 +15,7 @@
 #include "library/NewScreenShot.h"
 #include "platform/panels/FolderPanel.h"
 #include "platform/reactive/Cancellable.h"
-#include "platform/reactive/Published.h"
+#include "platform/reactive/CurrentValueSubject.h"
 
 namespace glimmora {
 

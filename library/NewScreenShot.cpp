@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "GlimmoraCore/ImageFileOCR.h"
+#include "GlimmoraCore/TextExtractor.h"
 #include "GlimmoraCore/ImageWordsCache.h"
 #include "GlimmoraCore/WordProcessor.h"
 

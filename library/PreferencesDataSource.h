@@ -20,7 +20,7 @@
 #include "library/WindowStyle.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/dock/DockPolicy.h"
-#include "platform/reactive/Published.h"
+#include "platform/reactive/CurrentValueSubject.h"
 
 namespace glimmora {
 

@@ -1,7 +1,7 @@
 #pragma once
 // A subject without a current value: subscribers receive only the values sent after they
 // subscribed. Delivery, threading and re-entrancy as for CurrentValueSubject
-// (Published.h). A signal that carries no value is a PassthroughSubject<std::monostate>.
+// (CurrentValueSubject.h). A signal that carries no value is a PassthroughSubject<std::monostate>.
 #include <functional>
 #include <memory>
 #include <utility>

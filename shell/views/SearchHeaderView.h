@@ -6,7 +6,7 @@
 
 #include <QWidget>
 
-#include "platform/reactive/Published.h"
+#include "platform/reactive/CurrentValueSubject.h"
 
 class QLabel;
 class QProgressBar;

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/reactive/PassthroughSubject.h"
-#include "platform/reactive/Published.h"
+#include "platform/reactive/CurrentValueSubject.h"
 #include "platform/reactive/VirtualTimeScheduler.h"
 
 namespace glimmora::reactive {

@@ -13,7 +13,7 @@
 #include "platform/dispatch/MainQueue.h"
 #include "platform/dispatch/SerialQueue.h"
 #include "platform/reactive/PassthroughSubject.h"
-#include "platform/reactive/Published.h"
+#include "platform/reactive/CurrentValueSubject.h"
 #include "platform/reactive/VirtualTimeScheduler.h"
 
 namespace glimmora::reactive {

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <optional>
 
-#include "platform/reactive/Published.h"
+#include "platform/reactive/CurrentValueSubject.h"
 #include "platform/reactive/VirtualTimeScheduler.h"
 #include "testsupport/GatedRecognizer.h"
 #include "testsupport/ModelFixture.h"

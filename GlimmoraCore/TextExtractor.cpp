@@ -1,4 +1,4 @@
-#include "GlimmoraCore/ImageFileOCR.h"
+#include "GlimmoraCore/TextExtractor.h"
 
 #include <algorithm>
 #include <exception>

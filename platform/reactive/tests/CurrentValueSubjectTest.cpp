@@ -1,4 +1,4 @@
-#include "platform/reactive/Published.h"
+#include "platform/reactive/CurrentValueSubject.h"
 
 #include <gtest/gtest.h>
 
