@@ -1,10 +1,10 @@
 #include "platform/vision/TesseractEngine.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <string_view>
 
 #include <leptonica/allheaders.h>
@@ -23,41 +23,33 @@ namespace {
 // dictionary holds, which the engine should still prefer over look-alikes.
 constexpr std::string_view customWords = "Glimmora\nVantelle\nKorvane\n";
 
-// The word list Tesseract reads while it starts; it takes a file name, so the words go into a
-// private temporary file that lives only as long as the start.
+// The word list Tesseract reads while it starts. It takes a file name, so the words go into an
+// anonymous memory file named through /proc/self/fd: unlike a file in /tmp, it cannot outlive a
+// process that is killed while its engine starts.
 class CustomWordsFile {
 public:
-    CustomWordsFile() {
-        std::error_code error;
-        std::string pattern = (std::filesystem::temp_directory_path(error) / "glimmora-words-XXXXXX").string();
-        if (error) {
-            pattern = "/tmp/glimmora-words-XXXXXX";
-        }
-        const int fd = ::mkstemp(pattern.data());
-        if (fd < 0) {
+    CustomWordsFile() : fd_(::memfd_create("glimmora-words", MFD_CLOEXEC)) {
+        if (fd_ < 0) {
             return;
         }
-        const bool written = ::write(fd, customWords.data(), customWords.size()) ==
-                             static_cast<ssize_t>(customWords.size());
-        ::close(fd);
-        path_ = pattern;
-        if (!written) {
-            path_.clear();
-            ::unlink(pattern.c_str());
+        if (::write(fd_, customWords.data(), customWords.size()) != static_cast<ssize_t>(customWords.size())) {
+            return;
         }
+        path_ = "/proc/self/fd/" + std::to_string(fd_);
     }
     ~CustomWordsFile() {
-        if (!path_.empty()) {
-            ::unlink(path_.c_str());
+        if (fd_ >= 0) {
+            ::close(fd_);
         }
     }
     CustomWordsFile(const CustomWordsFile&) = delete;
     CustomWordsFile& operator=(const CustomWordsFile&) = delete;
 
-    // Empty when the file could not be written; the engine then starts without the words.
+    // Empty when the file could not be made; the engine then starts without the words.
     const std::string& path() const { return path_; }
 
 private:
+    int fd_;
     std::string path_;
 };
 
