@@ -14,6 +14,8 @@
 #include "platform/bookmarks/BookmarkService.h"
 #include "platform/defaults/DefaultsValue.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/screencapture/ScreenshotLocation.h"
+#include "platform/screencapture/ScreenshotToolFolder.h"
 #include "platform/screencapture/ScreenshotToolSettings.h"
 
 namespace glimmora {
@@ -62,6 +64,8 @@ GlimmoraDataSource::GlimmoraDataSource(PrivateTag, Collaborators collaborators)
       screenshotToolSettings_(collaborators.screenshotToolSettings
                                   ? std::move(collaborators.screenshotToolSettings)
                                   : screencapture::ScreenshotToolSettings::shared()),
+      screenshotToolFolder_(collaborators.screenshotToolFolder ? std::move(collaborators.screenshotToolFolder)
+                                                               : screencapture::ScreenshotToolFolder::shared()),
       folderPanels_(std::move(collaborators.folderPanels)),
       directoryOptions_(std::move(collaborators.directoryOptions)),
       progress_(std::make_shared<reactive::Published<Progress>>(Progress{0.0, true})) {
@@ -338,15 +342,13 @@ void GlimmoraDataSource::chooseScreenshotLocation(std::function<void()> completi
 void GlimmoraDataSource::setSystemScreenshotLocation(const std::string& path) {
     // Desktop screenshot tools read their folder when they take a shot; there is no
     // running server to restart for the new place to take effect.
-    screenshotToolSettings_->setValue(screencapture::kLocationKey, defaults::Value::text(path));
+    screencapture::writeScreenshotLocation(*screenshotToolSettings_, screenshotToolFolder_.get(), path);
 }
 
-std::string GlimmoraDataSource::systemScreenshotLocation() {
-    const auto value = screencapture::ScreenshotToolSettings::shared()->value(screencapture::kLocationKey);
-    if (value) {
-        if (const std::string* text = value->asText()) return *text;
-    }
-    return screencapture::defaultScreenshotFolder();
+std::string GlimmoraDataSource::systemScreenshotLocation() { return systemScreenshotPlace().path; }
+
+screencapture::ScreenshotLocation GlimmoraDataSource::systemScreenshotPlace() {
+    return screencapture::currentScreenshotLocation();
 }
 
 bool GlimmoraDataSource::systemShowsThumbnail() {

@@ -26,7 +26,9 @@ namespace dock {
 class DockPolicy;
 }
 namespace screencapture {
+class ScreenshotToolFolder;
 class ScreenshotToolSettings;
+struct ScreenshotLocation;
 }
 namespace sharing {
 class SharingServicesProvider;
@@ -55,6 +57,9 @@ public:
         // The screenshot tool's settings that setSystemScreenshotLocation writes; empty:
         // ScreenshotToolSettings::shared() (which the type-level readers always use).
         std::shared_ptr<screencapture::ScreenshotToolSettings> screenshotToolSettings;
+        // The desktop screenshot tool's own folder setting that setSystemScreenshotLocation
+        // also writes; empty: ScreenshotToolFolder::shared().
+        std::shared_ptr<screencapture::ScreenshotToolFolder> screenshotToolFolder;
         // Makes the panel of each request; empty: panels::makeDefaultFolderPanel.
         panels::FolderPanelFactory folderPanels;
         // Empty: the taskbar policy is not applied.
@@ -100,10 +105,15 @@ public:
     // Chooses a folder and makes it the screenshot tool's save location, then calls
     // completion. Cancelling calls nothing.
     void chooseScreenshotLocation(std::function<void()> completion);
-    // Stores path as the screenshot tool's "location".
+    // Stores path as the screenshot tool's "location", and in the desktop screenshot tool's
+    // own setting where it has one.
     void setSystemScreenshotLocation(const std::string& path);
-    // The screenshot tool's "location" when it is text, else defaultScreenshotFolder().
+    // The path of systemScreenshotPlace().
     static std::string systemScreenshotLocation();
+    // The desktop screenshot tool's own folder when it has that setting, else the stored
+    // "location" when it is text, else defaultScreenshotFolder(); with whether it is known
+    // to be where screenshots are saved.
+    static screencapture::ScreenshotLocation systemScreenshotPlace();
     // The screenshot tool's "show-thumbnail" when it is a boolean, else true.
     static bool systemShowsThumbnail();
 
@@ -145,6 +155,7 @@ private:
 
     std::shared_ptr<defaults::UserDefaults> defaults_;
     std::shared_ptr<screencapture::ScreenshotToolSettings> screenshotToolSettings_;
+    std::shared_ptr<screencapture::ScreenshotToolFolder> screenshotToolFolder_;
     panels::FolderPanelFactory folderPanels_;
     std::optional<DirectoryDataSource::Options> directoryOptions_;
 

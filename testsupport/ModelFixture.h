@@ -20,6 +20,7 @@
 #include "platform/dispatch/MainQueue.h"
 #include "platform/panels/FakeFolderPanel.h"
 #include "platform/reporting/FakeUsageReporter.h"
+#include "platform/screencapture/FakeScreenshotToolFolder.h"
 #include "platform/screencapture/ScreenshotToolSettings.h"
 #include "testsupport/FakeLemmaTaggers.h"
 #include "platform/vision/TesseractRecognizer.h"
@@ -41,6 +42,7 @@ protected:
         GlimmoraDataSource::Collaborators c;
         c.defaults = store;
         c.screenshotToolSettings = toolSettings;
+        c.screenshotToolFolder = toolFolder;
         c.folderPanels = [this] {
             auto panel = std::make_shared<panels::FakeFolderPanel>();
             panelsMade.push_back(panel);
@@ -87,6 +89,12 @@ protected:
     std::shared_ptr<defaults::UserDefaults> store = defaults::UserDefaults::inMemory();
     std::shared_ptr<screencapture::ScreenshotToolSettings> toolSettings =
         screencapture::StoredScreenshotToolSettings::inMemory();
+    // No desktop screenshot tool unless a test gives it a setting.
+    std::shared_ptr<screencapture::FakeScreenshotToolFolder> toolFolder = [] {
+        auto folder = std::make_shared<screencapture::FakeScreenshotToolFolder>();
+        folder->hasSetting = false;
+        return folder;
+    }();
     std::shared_ptr<reporting::FakeUsageReporter> reporter = std::make_shared<reporting::FakeUsageReporter>();
     // Indexing threads of each folder's indexer.
     int indexingWorkers = 1;
@@ -95,6 +103,7 @@ protected:
     ScopedDefault<&ImageWordsCache::setShared> noWordsCache{nullptr};
     ScopedDefault<&reporting::Reporting::setShared> sharedReporter{reporter};
     ScopedDefault<&screencapture::ScreenshotToolSettings::setShared> sharedToolSettings{toolSettings};
+    ScopedDefault<&screencapture::ScreenshotToolFolder::setShared> sharedToolFolder{toolFolder};
     ScopedDefault<&defaults::UserDefaults::setStandard> standardDefaults{store};
 
     // The folder panels the model asked for, in order.

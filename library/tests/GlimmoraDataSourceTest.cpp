@@ -18,6 +18,8 @@
 #include "platform/dispatch/MainQueue.h"
 #include "platform/panels/FakeFolderPanel.h"
 #include "platform/reporting/FakeUsageReporter.h"
+#include "platform/screencapture/FakeScreenshotToolFolder.h"
+#include "platform/screencapture/ScreenshotLocation.h"
 #include "platform/screencapture/ScreenshotToolSettings.h"
 #include "testsupport/FakeLemmaTaggers.h"
 #include "platform/vision/TesseractRecognizer.h"
@@ -466,6 +468,22 @@ TEST_F(GlimmoraDataSourceTest, TheScreenshotToolsLocationAndThumbnailSetting) {
     model->setSystemScreenshotLocation("/home/someone/Shots");
     EXPECT_EQ(GlimmoraDataSource::systemScreenshotLocation(), "/home/someone/Shots");
     EXPECT_EQ(toolSettings->value("location"), Value::text("/home/someone/Shots"));
+    EXPECT_FALSE(GlimmoraDataSource::systemScreenshotPlace().isKnownSaveLocation());
+}
+
+TEST_F(GlimmoraDataSourceTest, TheDesktopToolsOwnFolderWinsAndIsWrittenToo) {
+    toolFolder->hasSetting = true;
+    toolFolder->value = "/srv/tool-saves-here";
+    toolSettings->setValue("location", Value::text("/srv/stand-in"));
+    EXPECT_EQ(GlimmoraDataSource::systemScreenshotPlace(),
+              (screencapture::ScreenshotLocation{"/srv/tool-saves-here", screencapture::LocationOrigin::screenshotTool}));
+
+    launch();
+    model->setSystemScreenshotLocation("/srv/chosen");
+    EXPECT_EQ(toolFolder->writes, std::vector<std::string>{"/srv/chosen"});
+    EXPECT_EQ(toolSettings->value("location"), Value::text("/srv/chosen"));
+    EXPECT_EQ(GlimmoraDataSource::systemScreenshotLocation(), "/srv/chosen");
+    EXPECT_TRUE(GlimmoraDataSource::systemScreenshotPlace().isKnownSaveLocation());
 }
 
 TEST_F(GlimmoraDataSourceTest, ChoosingASaveLocationStoresItAndCancellingCallsNothing) {
