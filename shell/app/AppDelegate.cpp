@@ -89,7 +89,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     // 13-14. The search window comes up without taking the focus from what the user is
     // doing; the walkthrough of a first launch comes instead of it.
     if (services_.showWalkthroughIfNecessary) {
-        ftueWindowController_ = services_.showWalkthroughIfNecessary(*dataSourceHelperNew_);
+        ftueWindowController_ = services_.showWalkthroughIfNecessary(
+            *dataSourceHelperNew_, weakly([](AppDelegate& d) { d.ftueDidFinish(); }));
     }
     if (!ftueWindowController_ && mainWindowController_) mainWindowController_->showWindow();
 }

@@ -46,7 +46,10 @@ public:
         std::function<std::unique_ptr<AppWindow>(GlimmoraDataSourceHelper&)> makePreferencesWindow;
         std::function<std::unique_ptr<AppWindow>(GlimmoraDataSourceHelper&)> makeWalkthrough;
         // The walkthrough of a first launch, already on screen, or none when it is not needed.
-        std::function<std::unique_ptr<AppWindow>(GlimmoraDataSourceHelper&)> showWalkthroughIfNecessary;
+        // It runs didFinish once when the user leaves its last page (the walkthrough that
+        // "Help" opens reports to no one).
+        std::function<std::unique_ptr<AppWindow>(GlimmoraDataSourceHelper&, std::function<void()> didFinish)>
+            showWalkthroughIfNecessary;
         // Brings the application to the front, ahead of other applications.
         std::function<void()> activateApplication;
         // The status item's window in global coordinates; none while it has no window.

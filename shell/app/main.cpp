@@ -8,9 +8,11 @@
 #include "platform/dispatch/MainQueue.h"
 #include "platform/instance/SingleInstance.h"
 #include "platform/dock/QtDockPolicy.h"
+#include "platform/panels/QtFolderPanel.h"
 #include "platform/qt/QtMainQueueExecutor.h"
 #include "platform/qt/QuitOnTermination.h"
 #include "platform/thumbnails/QtThumbnailGenerator.h"
+#include "preferences/ftue/FTUEController.h"
 #include "shell/app/AppDelegate.h"
 #include "shell/app/GlimmoraApplication.h"
 #include "shell/app/MainWindowController.h"
@@ -23,6 +25,7 @@ int main(int argc, char** argv) {
     qt::QtMainQueueExecutor executor;
     dispatch::MainQueue::setExecutor(&executor);
     auto dockPolicy = std::make_shared<dock::QtDockPolicy>();
+    panels::setDefaultFolderPanelFactory(panels::QtFolderPanel::factory());
 
     int result = 0;
     {
@@ -37,7 +40,25 @@ int main(int argc, char** argv) {
             return std::make_unique<MainWindowController>(helper);
         };
         services.activateApplication = [dockPolicy] { dockPolicy->activate(); };
+        // The walkthrough's shortcut page pauses the delegate's global shortcut while it
+        // records; the delegate exists by the time a walkthrough is made.
+        AppDelegate* running = nullptr;
+        auto walkthroughOptions = [&running] {
+            ftue::FTUEController::Options options;
+            if (running) options.binder = running->shortcutBinder();
+            return options;
+        };
+        services.showWalkthroughIfNecessary = [walkthroughOptions](GlimmoraDataSourceHelper& helper,
+                                                                   std::function<void()> didFinish) {
+            auto controller = ftue::FTUEController::showIfNecessary(helper, walkthroughOptions());
+            if (controller) controller->setDelegate(std::move(didFinish));
+            return std::unique_ptr<AppWindow>(std::move(controller));
+        };
+        services.makeWalkthrough = [walkthroughOptions](GlimmoraDataSourceHelper& helper) {
+            return std::unique_ptr<AppWindow>(std::make_unique<ftue::FTUEController>(helper, walkthroughOptions()));
+        };
         AppDelegate delegate(std::move(services));
+        running = &delegate;
 
         instance::SingleInstance single([&delegate] { delegate.applicationShouldHandleReopen(); });
         if (!single.isPrimary() && instance::SingleInstance::activateRunningInstance()) {

@@ -115,7 +115,9 @@ protected:
             return w;
         };
         if (firstLaunch) {
-            s.showWalkthroughIfNecessary = [this](GlimmoraDataSourceHelper&) -> std::unique_ptr<AppWindow> {
+            s.showWalkthroughIfNecessary = [this](GlimmoraDataSourceHelper&,
+                                                  std::function<void()> didFinish) -> std::unique_ptr<AppWindow> {
+                walkthroughDidFinish = std::move(didFinish);
                 auto w = std::make_unique<FakeWindow>(log, "walkthrough");
                 w->showWindow();
                 walkthrough = w.get();
@@ -146,6 +148,7 @@ protected:
     FakeStatusItem* status = nullptr;
     FakeWindow* preferences = nullptr;
     FakeWindow* walkthrough = nullptr;
+    std::function<void()> walkthroughDidFinish;
     int preferencesMade = 0;
     std::unique_ptr<AppDelegate> delegate;
 };
@@ -168,7 +171,8 @@ TEST_F(AppDelegateTest, AFirstLaunchShowsTheWalkthroughAndItsEndTheSearchWindow)
     EXPECT_FALSE(search->visible);
     EXPECT_TRUE(walkthrough->visible);
     log.entries.clear();
-    delegate->ftueDidFinish();
+    ASSERT_TRUE(walkthroughDidFinish) << "the launch walkthrough has no way to report its end";
+    walkthroughDidFinish();
     EXPECT_EQ(log.entries, (std::vector<std::string>{"show search", "activate"}));
     log.entries.clear();
     delegate->ftueDidFinish();  // already open: nothing
