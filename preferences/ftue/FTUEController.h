@@ -42,7 +42,8 @@ public:
         std::shared_ptr<defaults::UserDefaults> defaults;
         // The global shortcut, paused while the shortcut page records; not owned.
         shortcut::ShortcutBinder* binder = nullptr;
-        // The folder panels of the save-location and folder pages.
+        // The folder panels of the save-location and folder pages; empty: folder dialogs
+        // over the walkthrough's window.
         panels::FolderPanelFactory folderPanels;
         // The launch-at-login switch; null: the shared one.
         autostart::RFStartAtLoginController* startAtLogin = nullptr;

@@ -142,6 +142,15 @@ QPushButton* makeInvisibleButton(QWidget* page, qreal padding) {
 
 QPushButton* makePushButton(QWidget* page, const QString& title) {
     auto* button = new PaddingButton(title, page);
+    if (!emojiMarkup(title).isEmpty()) {
+        // A button draws plain text only: the colour font comes first, and the letters,
+        // which it has none of, fall through to the usual font.
+        QFont font = button->font();
+        QStringList families{QString::fromLatin1(kColourEmojiFamily)};
+        families += font.families().isEmpty() ? QStringList{font.family()} : font.families();
+        font.setFamilies(families);
+        button->setFont(font);
+    }
     // Room around the title, as the desktop's dialogs give their buttons.
     button->setPadding(8);
     button->setMinimumHeight(28);

@@ -1,16 +1,41 @@
 #include "preferences/ftue/FTUESetupPage.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFontMetrics>
 #include <QPointer>
 
 #include "library/GlimmoraDataSource.h"
+#include "platform/panels/QtFolderPanel.h"
 
 namespace glimmora::ftue {
 namespace {
 
 constexpr int kButtonOffset = 80;
 constexpr qreal kDimmed = 0.5;
+
+// A panel that gives the keyboard back to the walkthrough when it closes, whatever the
+// answer: window managers do not all return the focus to the window a dialog came from.
+class RefocusingPanel final : public panels::FolderPanel {
+public:
+    RefocusingPanel(std::shared_ptr<panels::FolderPanel> inner, QWidget* window)
+        : inner_(std::move(inner)), window_(window) {}
+
+    void chooseFolder(const panels::PanelOptions& options, Done done) override {
+        inner_->chooseFolder(options, [window = window_, done = std::move(done)](std::optional<std::string> path) {
+            if (window && window->isVisible()) {
+                window->raise();
+                window->activateWindow();
+            }
+            if (done) done(std::move(path));
+        });
+    }
+    void bringToFront() override { inner_->bringToFront(); }
+
+private:
+    std::shared_ptr<panels::FolderPanel> inner_;
+    QPointer<QWidget> window_;
+};
 
 }  // namespace
 
@@ -49,10 +74,14 @@ FTUESetupPage::FTUESetupPage(GlimmoraDataSource& source, PanelFactory panels, co
 }
 
 void FTUESetupPage::chooseClicked() {
-    std::shared_ptr<panels::FolderPanel> panel = panels_ ? panels_() : panels::makeDefaultFolderPanel();
-    if (!panel) panel = panels::makeDefaultFolderPanel();
+    // The panel belongs to the walkthrough's window, so the window manager hands the
+    // keyboard back to it when the panel closes, chosen or cancelled.
+    std::shared_ptr<panels::FolderPanel> inner =
+        panels_ ? panels_() : std::make_shared<panels::QtFolderPanel>(window());
+    if (!inner) inner = panels::makeDefaultFolderPanel();
+    RefocusingPanel panel(std::move(inner), window());
     // The panel may answer after the page (or the whole walkthrough) is gone.
-    GlimmoraDataSource::chooseFolder(*panel, [page = QPointer<FTUESetupPage>(this)](std::string folderPath) {
+    GlimmoraDataSource::chooseFolder(panel, [page = QPointer<FTUESetupPage>(this)](std::string folderPath) {
         if (!page) return;
         page->location_ = std::move(folderPath);
         page->showMessage(QString());
@@ -86,6 +115,14 @@ void FTUESetupPage::updateButtons() {
 void FTUESetupPage::showMessage(const QString& text) {
     setLabelText(subtitleLabel, text.isEmpty() ? subtitle_ : text);
     layoutPage();
+}
+
+void FTUESetupPage::showEvent(QShowEvent* event) {
+    FTUEView::showEvent(event);
+    // The page's question is answered with the choose button: the space bar opens the
+    // panel at once, while Return stays the page's own.
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || !isAncestorOf(focus)) chooseButton->setFocus(Qt::OtherFocusReason);
 }
 
 void FTUESetupPage::resizeEvent(QResizeEvent* event) {

@@ -22,7 +22,8 @@ namespace glimmora::ftue {
 class FTUESetupPage : public FTUEView {
     Q_OBJECT
 public:
-    // Where the page's folder panels come from; empty: the application's panels.
+    // Where the page's folder panels come from; empty: a folder dialog over the page's
+    // window.
     using PanelFactory = panels::FolderPanelFactory;
 
     // The path of the folder chosen on this page, if any.
@@ -57,6 +58,7 @@ protected:
     void showMessage(const QString& text);
 
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
     std::optional<std::string> location_;
 
