@@ -8,10 +8,7 @@
 namespace glimmora {
 namespace {
 
-class PaddingButtonTest : public ::testing::Test {
-protected:
-    void SetUp() override { viewstest::app(); }
-};
+using PaddingButtonTest = ::testing::Test;
 
 TEST_F(PaddingButtonTest, StartsWithoutPaddingAndAsWideAsAPlainButton) {
     PaddingButton padded("Check for updates");
