@@ -79,14 +79,14 @@ public:
     }
 
     // The application's top-level window: a managed (not override-redirect) window of
-    // that process titled "Glimmora". Window managers reparent clients, so the search
-    // goes a few levels below the root.
-    std::optional<xcb_window_t> applicationWindow(pid_t pid) {
+    // that process with the given title ("Glimmora": the search window). Window managers
+    // reparent clients, so the search goes a few levels below the root.
+    std::optional<xcb_window_t> applicationWindow(pid_t pid, const std::string& title = "Glimmora") {
         std::optional<xcb_window_t> found;
         walk(root_, 0, [&](xcb_window_t window) {
             if (found) return;
             if (windowPid(window) != pid) return;
-            if (windowTitle(window) != "Glimmora") return;
+            if (windowTitle(window) != title) return;
             auto attributes = xReply(xcb_get_window_attributes_reply(
                 connection_, xcb_get_window_attributes(connection_, window), nullptr));
             if (!attributes || attributes->override_redirect) return;
@@ -96,8 +96,8 @@ public:
     }
 
     // True when the process has its window on screen (mapped, and every ancestor too).
-    bool isShown(pid_t pid) {
-        const auto window = applicationWindow(pid);
+    bool isShown(pid_t pid, const std::string& title = "Glimmora") {
+        const auto window = applicationWindow(pid, title);
         if (!window) return false;
         auto attributes = xReply(xcb_get_window_attributes_reply(
             connection_, xcb_get_window_attributes(connection_, *window), nullptr));
@@ -347,10 +347,11 @@ protected:
 
     // Three pictures, one word each. Their words also go into the words cache under each
     // file's key, so that the application finds them without running text recognition.
-    void seedScreenshots() {
+    void seedScreenshots() { seedScreenshots(folder_); }
+    void seedScreenshots(const fs::path& folder) {
         ImageWordsCache cache(cache_ / "glimmora" / "imageTagCache", [](dispatch::Block block) { block(); });
         for (const char* word : {"invoice", "holiday", "kernel"}) {
-            const fs::path file = folder_ / (std::string(word) + ".png");
+            const fs::path file = folder / (std::string(word) + ".png");
             drawScreenshot(file, QString::fromLatin1(word));
             const auto screenshot = makeScreenshot(file.string());
             ASSERT_TRUE(screenshot.has_value()) << file;
@@ -395,7 +396,7 @@ protected:
     bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds bound = kEventWait) {
         return waitFor(condition, bound);
     }
-    bool shown() { return x_->isShown(app_->pid()); }
+    bool shown(const std::string& title = "Glimmora") { return x_->isShown(app_->pid(), title); }
 
     std::unique_ptr<XClient> x_;
     std::unique_ptr<testsupport::TempDir> home_;
@@ -407,6 +408,13 @@ protected:
 constexpr xcb_keysym_t kControlL = 0xffe3;
 constexpr xcb_keysym_t kAltL = 0xffe9;
 constexpr xcb_keysym_t kEscape = 0xff1b;
+constexpr xcb_keysym_t kReturn = 0xff0d;
+constexpr xcb_keysym_t kTab = 0xff09;
+constexpr xcb_keysym_t kSpace = 0x20;
+constexpr xcb_keysym_t kShiftL = 0xffe1;
+constexpr xcb_keysym_t kTilde = 0x7e;
+constexpr const char* kWalkthroughTitle = "Getting started with Glimmora";
+constexpr const char* kFolderDialogTitle = "Find Directory";
 
 TEST_F(GlimmoraAppTest, ShortcutSearchEscapeAndSecondLaunch) {
     app_ = std::make_unique<AppProcess>(environment_);
@@ -475,6 +483,94 @@ TEST_F(GlimmoraAppTest, ShortcutSearchEscapeAndSecondLaunch) {
     // Asked to end, it quits in order: status 0, not the signal's default action.
     const int ended = app_->stop();
     EXPECT_EQ(ended, 0) << "exit status " << ended;
+}
+
+// A first start in an empty home: the walkthrough comes up with the keyboard, is gone
+// through with Return, Tab and the space bar and the real folder dialog, and leaves the
+// search window on the chosen folder; the next start goes straight to the search window.
+TEST_F(GlimmoraAppTest, FirstStartWalksThroughToTheSearchWindowOnTheChosenFolder) {
+    fs::remove(config_ / "glimmora" / "defaults.json");
+    // A folder whose name can be typed on any keymap, seeded like the others.
+    const fs::path chosen = home_->path() / "shots";
+    fs::create_directories(chosen);
+    seedScreenshots(chosen);
+
+    app_ = std::make_unique<AppProcess>(environment_);
+    ASSERT_TRUE(app_->started());
+    ASSERT_TRUE(eventually([&] { return shown(kWalkthroughTitle); }, kWindowWait)) << "no walkthrough at first start";
+    EXPECT_FALSE(shown()) << "the search window waits for the walkthrough";
+    const auto walkthrough = x_->applicationWindow(app_->pid(), kWalkthroughTitle);
+    ASSERT_TRUE(walkthrough.has_value());
+    ASSERT_TRUE(eventually([&] { return x_->hasFocus(*walkthrough); }, kWindowWait))
+        << "the walkthrough does not have the keyboard";
+
+    // Each key moves the picture on; every page is kept for whoever reads the run.
+    int pageNumber = 0;
+    QImage page;
+    auto savePage = [&] {
+        page = x_->pixels(*walkthrough);
+        page.save(QStringLiteral(GLIMMORA_E2E_OUTPUT_DIR "/walkthrough-%1.png").arg(++pageNumber), "PNG");
+    };
+    auto pageChanges = [&](const std::function<void()>& input) {
+        const QImage before = x_->pixels(*walkthrough);
+        input();
+        // The next animation moves, so the lower part of the window is left out.
+        auto upper = [](const QImage& image) { return image.copy(0, 0, image.width(), image.height() * 3 / 4); };
+        return eventually([&]() -> bool { return upper(x_->pixels(*walkthrough)) != upper(before); }, kWindowWait);
+    };
+    savePage();  // welcome
+    for (const char* name : {"tray", "shortcut", "save location", "folder"}) {
+        ASSERT_TRUE(pageChanges([&] { x_->tap(kReturn); })) << "Return did not lead to the " << name << " page";
+        savePage();
+    }
+
+    // The folder page: the space bar opens the folder dialog, where the folder is typed.
+    x_->tap(kSpace);
+    ASSERT_TRUE(eventually([&] { return shown(kFolderDialogTitle); }, kWindowWait)) << "no folder dialog";
+    const auto dialog = x_->applicationWindow(app_->pid(), kFolderDialogTitle);
+    ASSERT_TRUE(dialog.has_value());
+    ASSERT_TRUE(eventually([&] { return x_->hasFocus(*dialog); }, kWindowWait));
+    x_->chord({kShiftL}, kTilde);
+    x_->type("/shots");
+    x_->tap(kReturn);
+    ASSERT_TRUE(eventually([&] { return !shown(kFolderDialogTitle); }, kWindowWait));
+    ASSERT_TRUE(eventually([&] { return x_->hasFocus(*walkthrough); }, kWindowWait))
+        << "the keyboard did not come back to the walkthrough";
+    savePage();  // the folder chosen
+
+    // Past the skip button to the next control, which the space bar presses.
+    x_->tap(kTab);
+    x_->tap(kTab);
+    ASSERT_TRUE(pageChanges([&] { x_->tap(kSpace); })) << "the folder page did not move on";
+    savePage();  // launch at login
+
+    // Return is "Yes, please!", the last page: the walkthrough goes, the search window comes.
+    x_->tap(kReturn);
+    ASSERT_TRUE(eventually([&] { return shown(); }, kWindowWait)) << "no search window after the walkthrough";
+    EXPECT_TRUE(eventually([&] { return !shown(kWalkthroughTitle); }));
+    EXPECT_TRUE(fs::exists(config_ / "autostart" / "glimmora.desktop")) << "launch at login was not turned on";
+
+    // The search window is on the chosen folder and finds a word of one screenshot.
+    ASSERT_TRUE(eventually([&] { return hasEvent(events_, "indexing_finished"); })) << "the folder was never indexed";
+    const auto search = x_->applicationWindow(app_->pid());
+    ASSERT_TRUE(search.has_value());
+    ASSERT_TRUE(eventually([&] { return x_->hasFocus(*search); }, kWindowWait)) << "the search window has no keyboard";
+    x_->type("kernel");
+    EXPECT_TRUE(eventually([&] {
+        return hasEvent(events_, "search_query", [](const nlohmann::json& attributes) {
+            return attributes.value("search_term", std::string()) == "kernel" &&
+                   attributes.value("results_count", -1) == 1;
+        });
+    })) << "no search for \"kernel\" with one result was recorded";
+    x_->pixels(*search).save(QStringLiteral(GLIMMORA_E2E_OUTPUT_DIR "/walkthrough-search.png"), "PNG");
+    EXPECT_EQ(app_->stop(), 0);
+
+    // The second start shows the search window and no walkthrough.
+    app_ = std::make_unique<AppProcess>(environment_);
+    ASSERT_TRUE(app_->started());
+    ASSERT_TRUE(eventually([&] { return shown(); }, kWindowWait)) << "the second start shows no search window";
+    EXPECT_FALSE(x_->applicationWindow(app_->pid(), kWalkthroughTitle).has_value()) << "the walkthrough came back";
+    EXPECT_EQ(app_->stop(), 0);
 }
 
 }  // namespace
