@@ -7,7 +7,7 @@
 #include <gio/gio.h>
 #include <gio/gsettingsbackend.h>
 
-#include "platform/defaults/XdgDirectories.h"
+#include "platform/files/XdgDirectories.h"
 
 namespace glimmora::screencapture {
 
@@ -78,7 +78,7 @@ std::optional<std::string> GnomeScreenshotFolder::folder() const {
     gchar* text = g_settings_get_string(settings_->settings, kFolderKey);
     std::string value = text ? text : "";
     g_free(text);
-    return folderFromSetting(value, defaults::homeDirectory().string());
+    return folderFromSetting(value, files::homeDirectory().value_or("/").string());
 }
 
 bool GnomeScreenshotFolder::setFolder(const std::string& path) {
