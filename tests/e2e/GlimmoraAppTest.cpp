@@ -80,17 +80,22 @@ public:
 
     // The application's top-level window: a managed (not override-redirect) window of
     // that process with the given title ("Glimmora": the search window). Window managers
-    // reparent clients, so the search goes a few levels below the root.
+    // reparent clients, so the search goes a few levels below the root. A window on screen
+    // wins over one that is not: Qt keeps small unmapped windows of the same name, and
+    // where they come in the stacking order depends on the window manager.
     std::optional<xcb_window_t> applicationWindow(pid_t pid, const std::string& title = "Glimmora") {
         std::optional<xcb_window_t> found;
+        bool foundViewable = false;
         walk(root_, 0, [&](xcb_window_t window) {
-            if (found) return;
+            if (foundViewable) return;
             if (windowPid(window) != pid) return;
             if (windowTitle(window) != title) return;
             auto attributes = xReply(xcb_get_window_attributes_reply(
                 connection_, xcb_get_window_attributes(connection_, window), nullptr));
             if (!attributes || attributes->override_redirect) return;
-            found = window;
+            const bool viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+            if (!found || viewable) found = window;
+            foundViewable = viewable;
         });
         return found;
     }
