@@ -124,6 +124,14 @@ protected:
                 return w;
             };
         }
+        if (help) {
+            s.makeWalkthrough = [this](GlimmoraDataSourceHelper&) -> std::unique_ptr<AppWindow> {
+                ++walkthroughsMade;
+                auto w = std::make_unique<FakeWindow>(log, "walkthrough");
+                walkthrough = w.get();
+                return w;
+            };
+        }
         s.activateApplication = [this] { log.add("activate"); };
         s.statusItemWindowFrame = [this] { return statusFrame; };
         s.pointerLocation = [this] { return pointer; };
@@ -141,6 +149,8 @@ protected:
     testsupport::TempDir config;
     autostart::RFStartAtLoginController login{store, config.path(), "/usr/bin/glimmora"};
     bool firstLaunch = false;
+    bool help = false;
+    int walkthroughsMade = 0;
     std::optional<QRect> statusFrame;
     QPoint pointer;
     shortcut::FakeShortcutBinder* binder = nullptr;
@@ -247,6 +257,25 @@ TEST_F(AppDelegateTest, PreferencesAreBroughtForwardWhileOpenAndRebuiltAfterward
     EXPECT_EQ(preferencesMade, 2);
     EXPECT_TRUE(delegate->preferencesWindowController()->isVisible());
     search->openHelp();  // no walkthrough yet on this system: nothing
+}
+
+TEST_F(AppDelegateTest, HelpOpensAWalkthroughAndReusesOnlyAVisibleOne) {
+    help = true;
+    makeDelegate().applicationDidFinishLaunching();
+    log.entries.clear();
+    search->openHelp();
+    EXPECT_EQ(walkthroughsMade, 1);
+    EXPECT_EQ(log.entries, (std::vector<std::string>{"show walkthrough", "activate"}));
+    EXPECT_EQ(delegate->ftueWindowController(), walkthrough);
+
+    // Open: brought forward, not rebuilt.
+    search->openHelp();
+    EXPECT_EQ(walkthroughsMade, 1);
+    // Put away: the next "Help" starts a fresh walkthrough.
+    walkthrough->visible = false;
+    search->openHelp();
+    EXPECT_EQ(walkthroughsMade, 2);
+    EXPECT_TRUE(walkthrough->visible);
 }
 
 TEST_F(AppDelegateTest, LoginStartAndClearingTheDefaults) {
