@@ -523,6 +523,18 @@ TEST_F(GlimmoraAppTest, FirstStartWalksThroughToTheSearchWindowOnTheChosenFolder
         auto upper = [](const QImage& image) { return image.copy(0, 0, image.width(), image.height() * 3 / 4); };
         return eventually([&]() -> bool { return upper(x_->pixels(*walkthrough)) != upper(before); }, kWindowWait);
     };
+    // Drawn once it is more than one colour.
+    ASSERT_TRUE(eventually([&] {
+        const QImage picture = x_->pixels(*walkthrough);
+        if (picture.isNull()) return false;
+        const QRgb corner = picture.pixel(0, 0);
+        for (int y = 0; y < picture.height(); y += 7) {
+            for (int x = 0; x < picture.width(); x += 7) {
+                if (picture.pixel(x, y) != corner) return true;
+            }
+        }
+        return false;
+    })) << "the walkthrough is never drawn";
     savePage();  // welcome
     for (const char* name : {"tray", "shortcut", "save location", "folder"}) {
         ASSERT_TRUE(pageChanges([&] { x_->tap(kReturn); })) << "Return did not lead to the " << name << " page";
