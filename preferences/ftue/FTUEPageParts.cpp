@@ -8,6 +8,7 @@
 #include <QPalette>
 #include <QShortcut>
 
+#include "preferences/ftue/ReturnKeyLatch.h"
 #include "shell/views/DividerView.h"
 #include "shell/views/PaddingButton.h"
 
@@ -173,6 +174,7 @@ void placeCentred(QWidget* widget, QSize size, int centreX, int top) {
 }
 
 ReturnKey::ReturnKey(QWidget* page, std::function<QAbstractButton*()> owner) : owner_(std::move(owner)) {
+    ReturnKeyLatch::shared();  // watching releases from now on
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* shortcut = new QShortcut(QKeySequence(key), page);
         // Only the page on show, in the active window, hears it.
@@ -185,7 +187,10 @@ ReturnKey::ReturnKey(QWidget* page, std::function<QAbstractButton*()> owner) : o
 
 void ReturnKey::press() {
     QAbstractButton* owner = owner_ ? owner_() : nullptr;
-    if (owner && owner->isEnabled()) owner->click();
+    if (!owner || !owner->isEnabled()) return;
+    // Once per press of the key, however long it is held.
+    if (!ReturnKeyLatch::shared().take()) return;
+    owner->click();
 }
 
 }  // namespace glimmora::ftue

@@ -49,7 +49,8 @@ QPushButton* makePushButton(QWidget* page, const QString& title);
 QSize fittedSize(QLabel* label, int maxWidth);
 
 // The page's Return key (and the keypad's Enter): it presses owner() while the page is
-// on screen in the active window. A held key presses once, however long it is held.
+// on screen in the active window. A held key presses once, however long it is held
+// (ReturnKeyLatch).
 class ReturnKey {
 public:
     ReturnKey(QWidget* page, std::function<QAbstractButton*()> owner);

@@ -536,7 +536,19 @@ TEST_F(GlimmoraAppTest, FirstStartWalksThroughToTheSearchWindowOnTheChosenFolder
         return false;
     })) << "the walkthrough is never drawn";
     savePage();  // welcome
-    for (const char* name : {"tray", "shortcut", "save location", "folder"}) {
+    // A held Return moves on one page. Holding is a matter of time: the server starts
+    // repeating the key after its auto-repeat delay (660 ms unless set otherwise), so the
+    // key stays down well past it; nothing in the application can be waited on instead.
+    ASSERT_TRUE(pageChanges([&] {
+        x_->press(kReturn);
+        x_->sync();
+        std::this_thread::sleep_for(1500ms);
+        x_->release(kReturn);
+        x_->sync();
+    })) << "a held Return did not lead to the tray page";
+    savePage();
+    // Had it run on, the folder dialog below would not be where the space bar is.
+    for (const char* name : {"shortcut", "save location", "folder"}) {
         ASSERT_TRUE(pageChanges([&] { x_->tap(kReturn); })) << "Return did not lead to the " << name << " page";
         savePage();
     }

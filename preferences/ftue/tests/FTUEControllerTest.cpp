@@ -147,10 +147,22 @@ TEST_F(Walkthrough, ReturnAndTheAnimationAdvanceOnePageAndAClickElsewhereNothing
 
 TEST_F(Walkthrough, AHeldReturnAdvancesOnePageOnly) {
     FTUEController& c = showController();
+    // Repeats marked as such.
     pressReturn();
     for (int repeat = 0; repeat < 10; ++repeat) pressReturn(/*autoRepeat=*/true);
     EXPECT_EQ(c.index(), 1);
+
+    // Repeats as X servers with detectable auto-repeat send them: presses without
+    // releases, which Qt does not mark.
+    keyReturn(true);
+    for (int repeat = 0; repeat < 10; ++repeat) keyReturn(true);
+    EXPECT_EQ(c.index(), 2);
+    keyReturn(false);  // let go
     EXPECT_EQ(store->objectForKey("shouldShowFTUE"), std::nullopt) << "nothing ran through to the end";
+
+    // The next press counts again.
+    pressReturn();
+    EXPECT_EQ(c.index(), 3);
 }
 
 TEST_F(Walkthrough, KeysReachOnlyThePageOnShow) {

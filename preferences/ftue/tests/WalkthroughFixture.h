@@ -50,10 +50,16 @@ protected:
         }
         return nullptr;
     }
+    // Return pressed and let go.
     void pressReturn(bool autoRepeat = false) {
         QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &controller->window();
         QTest::simulateEvent(target, true, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), autoRepeat);
         QTest::simulateEvent(target, false, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), autoRepeat);
+    }
+    // Only the press, or only the release, of Return.
+    void keyReturn(bool press) {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &controller->window();
+        QTest::simulateEvent(target, press, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), false);
     }
     void drain() { mainLoop.drain(); }
 
