@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
 #include <QIcon>
@@ -146,10 +147,16 @@ QPushButton* makePushButton(QWidget* page, const QString& title) {
     if (!emojiMarkup(title).isEmpty()) {
         // A button draws plain text only: the colour font comes first, and the letters,
         // which it has none of, fall through to the usual font.
-        QFont font = button->font();
+        const QFont plain = button->font();
+        QFont font = plain;
         QStringList families{QString::fromLatin1(kColourEmojiFamily)};
-        families += font.families().isEmpty() ? QStringList{font.family()} : font.families();
+        families += plain.families().isEmpty() ? QStringList{plain.family()} : plain.families();
         font.setFamilies(families);
+        // The colour font's own space is far wider than the text's; spaces keep the
+        // usual width.
+        const qreal wide = QFontMetricsF(font).horizontalAdvance(QLatin1Char(' '));
+        const qreal usual = QFontMetricsF(plain).horizontalAdvance(QLatin1Char(' '));
+        if (wide > usual) font.setWordSpacing(usual - wide);
         button->setFont(font);
     }
     // Room around the title, as the desktop's dialogs give their buttons.
