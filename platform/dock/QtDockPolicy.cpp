@@ -20,6 +20,11 @@ bool isManaged(const QWidget& widget) {
     if (!widget.isWindow()) {
         return false;
     }
+    // Windows the window manager never sees (the tray icon, pop-ups) have no taskbar entry
+    // to hide and are never what activation should go to.
+    if (widget.windowFlags() & Qt::BypassWindowManagerHint) {
+        return false;
+    }
     const Qt::WindowType type = widget.windowType();
     return type == Qt::Window || (type == Qt::Tool && widget.property(kHiddenFromTaskbar).toBool());
 }

@@ -24,6 +24,7 @@ constexpr std::uint32_t kRequestDock = 0;  // SYSTEM_TRAY_REQUEST_DOCK
 constexpr std::uint32_t kXEmbedVersion = 0;
 constexpr std::uint32_t kXEmbedMapped = 1;
 constexpr QSize kInitialSize(22, 22);
+constexpr QSize kMinimumSize(20, 22);
 
 std::string selectionName() { return "_NET_SYSTEM_TRAY_S" + std::to_string(xcb::defaultScreen()); }
 
@@ -44,6 +45,9 @@ X11TrayIcon::X11TrayIcon()
     setAcceptDrops(true);
     setWindowTitle(QStringLiteral("Glimmora"));
     resize(kInitialSize);
+    // Trays size an icon from its size hints (a GtkSocket takes the minimum size); without
+    // one some give it a single pixel. The icon's own box is the least it needs.
+    setMinimumSize(kMinimumSize);
 
     connection_ = xcb::connection();
     if (!connection_) return;
@@ -82,10 +86,14 @@ void X11TrayIcon::dock() {
     setAttribute(Qt::WA_TranslucentBackground, argb_);
     winId();
     const auto window = static_cast<xcb_window_t>(winId());
+    // The tray reads the size hints when it embeds us, before Qt would write them on show.
+    writeSizeHints();
     const xcb_atom_t xembedInfo = xcb::atom(connection_, "_XEMBED_INFO");
     const std::uint32_t info[] = {kXEmbedVersion, kXEmbedMapped};
     xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, xembedInfo, xembedInfo, 32, 2, info);
 
+    // Not shown yet: a tray that finds the window already mapped sizes it wrongly (a
+    // single pixel), so it maps the window itself and Qt hears of it on the reparenting.
     xcb_client_message_event_t request;
     std::memset(&request, 0, sizeof request);
     request.response_type = XCB_CLIENT_MESSAGE;
@@ -97,8 +105,18 @@ void X11TrayIcon::dock() {
     request.data.data32[2] = window;
     xcb_send_event(connection_, 0, manager_, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&request));
     xcb_flush(connection_);
-    show();
 }
+
+void X11TrayIcon::writeSizeHints() {
+    std::uint32_t hints[18] = {};
+    hints[0] = 16 | 256;  // PMinSize | PBaseSize
+    hints[5] = hints[15] = static_cast<std::uint32_t>(kMinimumSize.width());
+    hints[6] = hints[16] = static_cast<std::uint32_t>(kMinimumSize.height());
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(winId()),
+                        XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
+    xcb_flush(connection_);
+}
+
 
 void X11TrayIcon::undock() {
     manager_ = XCB_NONE;
@@ -177,6 +195,15 @@ bool X11TrayIcon::nativeEventFilter(const QByteArray& eventType, void* message, 
                 dock();
             });
         }
+    } else if (type == XCB_REPARENT_NOTIFY) {
+        auto* reparented = reinterpret_cast<xcb_reparent_notify_event_t*>(event);
+        if (testAttribute(Qt::WA_WState_Created) && reparented->window == static_cast<xcb_window_t>(winId())) {
+            const bool embedded = reparented->parent != root_;
+            QTimer::singleShot(0, this, [this, embedded] {
+                if (embedded && manager_ != XCB_NONE && !removed_) show();
+                if (!embedded) hide();
+            });
+        }
     } else if (type == XCB_DESTROY_NOTIFY) {
         auto* destroyed = reinterpret_cast<xcb_destroy_notify_event_t*>(event);
         if (manager_ != XCB_NONE && destroyed->window == manager_) {
@@ -250,7 +277,7 @@ void X11TrayIcon::startDrag(const TrayDragItem& item, std::function<void(const T
         auto* mime = new QMimeData;
         mime->setUrls({item.fileUrl});
         mime->setText(item.path);
-        QPointer<QDrag> drag = new QDrag(this);
+        auto* drag = new QDrag(this);
         drag->setMimeData(mime);
         if (!item.picture.isNull()) {
             QPixmap picture = QPixmap::fromImage(item.picture);
@@ -261,7 +288,8 @@ void X11TrayIcon::startDrag(const TrayDragItem& item, std::function<void(const T
         // No delete: the target moves a file if it wants to, never we.
         const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
         leftHeld_ = false;
-        if (drag) drag->deleteLater();
+        // The drag stays: the target may read the data after exec returned, and Qt deletes
+        // the drag when that exchange is over.
         if (done) done({action, QCursor::pos()});
     });
 }

@@ -51,6 +51,7 @@ private:
     void dock();
     void undock();
     void readTrayProperties();
+    void writeSizeHints();
     void sampleBackground();
     void report(TrayMouseEvent::Type type, QMouseEvent* event);
 

@@ -117,9 +117,11 @@ void AppDelegate::showPopup() {
     }
     const std::optional<QRect> frame =
         services_.statusItemWindowFrame ? services_.statusItemWindowFrame() : std::optional<QRect>();
-    if (!frame) return;
-    const QPoint pointer = services_.pointerLocation ? services_.pointerLocation() : QCursor::pos();
-    if (!statusItemContains(pointer - frame->topLeft(), frame->size())) return;
+    // A tray that tells no geometry (a StatusNotifierItem host) only reports real clicks.
+    if (frame) {
+        const QPoint pointer = services_.pointerLocation ? services_.pointerLocation() : QCursor::pos();
+        if (!statusItemContains(pointer - frame->topLeft(), frame->size())) return;
+    }
     reporting::Reporting::record("status_bar_click_open");
     showSearchWindowAndActivate();
 }

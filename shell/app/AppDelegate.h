@@ -75,7 +75,7 @@ public:
     bool applicationShouldHandleReopen();
     void applicationWillTerminate();
     // A click on the status item: hides a visible search window, else opens it when the
-    // pointer is inside the status item's window.
+    // pointer is inside the status item's window, or when the tray tells no geometry.
     void showPopup();
     // The walkthrough of a first launch ended.
     void ftueDidFinish();

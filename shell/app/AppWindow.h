@@ -2,6 +2,8 @@
 // The windows the application delegate shows and hides, as it sees them.
 #include <functional>
 
+class QPoint;
+
 namespace glimmora {
 
 // A window the delegate brings up: the preferences window, the walkthrough.
@@ -21,6 +23,9 @@ public:
     virtual void hideWindow() = 0;
     virtual void setDidTapPreferences(std::function<void()> block) = 0;
     virtual void setOpenHelpBlock(std::function<void()> block) = 0;
+    // Pops up the settings menu at a point in global coordinates (the tray icon's right
+    // click shows the same menu as the settings button).
+    virtual void showSettingsMenuAt(const QPoint& globalPosition) { (void)globalPosition; }
 };
 
 // The status item in the tray, as the delegate uses it.

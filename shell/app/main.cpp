@@ -16,6 +16,7 @@
 #include "shell/app/AppDelegate.h"
 #include "shell/app/GlimmoraApplication.h"
 #include "shell/app/MainWindowController.h"
+#include "shell/menubar/MenubarManagerWrapper.h"
 
 int main(int argc, char** argv) {
     using namespace glimmora;
@@ -56,6 +57,24 @@ int main(int argc, char** argv) {
         };
         services.makeWalkthrough = [walkthroughOptions](GlimmoraDataSourceHelper& helper) {
             return std::unique_ptr<AppWindow>(std::make_unique<ftue::FTUEController>(helper, walkthroughOptions()));
+        };
+        // The tray calls back into the delegate that owns it.
+        MenubarManagerWrapper* tray = nullptr;
+        services.makeStatusItem = [&running, &tray](GlimmoraDataSourceHelper& helper) {
+            MenubarManagerWrapper::Options options;
+            options.showPopup = [&running] {
+                if (running) running->showPopup();
+            };
+            // A right click on the icon opens the search window's settings menu.
+            options.openMenu = [&running](QPoint at) {
+                if (running && running->mainWindowController()) running->mainWindowController()->showSettingsMenuAt(at);
+            };
+            auto wrapper = std::make_unique<MenubarManagerWrapper>(helper, std::move(options));
+            tray = wrapper.get();
+            return wrapper;
+        };
+        services.statusItemWindowFrame = [&tray]() -> std::optional<QRect> {
+            return tray ? tray->frame() : std::nullopt;
         };
         AppDelegate delegate(std::move(services));
         running = &delegate;

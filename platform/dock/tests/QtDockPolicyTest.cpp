@@ -71,6 +71,17 @@ TEST_F(QtDockPolicyTest, LeavesOtherKindsOfWindowsAlone) {
     EXPECT_EQ(dialog.windowType(), Qt::Dialog);
 }
 
+TEST_F(QtDockPolicyTest, WindowsOutsideTheWindowManagerKeepTheirKind) {
+    // The tray icon: a window the tray embeds, which must not be made again or activated.
+    QtDockPolicy policy;
+    QWidget icon(nullptr, Qt::Window | Qt::X11BypassWindowManagerHint);
+    icon.show();
+    const WId before = icon.winId();
+    policy.setShowsInTaskbar(false);
+    EXPECT_EQ(icon.windowType(), Qt::Window);
+    EXPECT_EQ(icon.winId(), before);
+}
+
 TEST_F(QtDockPolicyTest, ActivateWithAndWithoutWindowsIsHarmless) {
     QtDockPolicy policy;
     policy.activate();

@@ -198,7 +198,7 @@ TEST_F(AppDelegateTest, TheShortcutTogglesTheWindowAndRecordsAfterwards) {
     EXPECT_EQ(eventNames(), (std::vector<std::string>{"keyboard_shortcut_close", "keyboard_shortcut_open"}));
 }
 
-TEST_F(AppDelegateTest, TheStatusItemClickOpensOnlyInsideItsWindow) {
+TEST_F(AppDelegateTest, TheStatusItemClickOpensOnlyInsideItsWindowOrWithoutOne) {
     makeDelegate().applicationDidFinishLaunching();
     search->hideWindow();
     struct Case {
@@ -214,7 +214,8 @@ TEST_F(AppDelegateTest, TheStatusItemClickOpensOnlyInsideItsWindow) {
         {"left edge", QRect(100, 0, 24, 24), {100, 10}, false},
         {"right edge", QRect(100, 0, 24, 24), {124, 10}, false},
         {"elsewhere", QRect(100, 0, 24, 24), {500, 500}, false},
-        {"no status window", std::nullopt, {110, 10}, false},
+        // A StatusNotifierItem host tells no geometry; its activation is a real click.
+        {"tray without geometry", std::nullopt, {500, 500}, true},
     };
     for (const Case& c : cases) {
         search->visible = false;
@@ -229,7 +230,7 @@ TEST_F(AppDelegateTest, TheStatusItemClickOpensOnlyInsideItsWindow) {
     delegate->showPopup();  // visible: closes, wherever the pointer is
     EXPECT_FALSE(search->visible);
     EXPECT_EQ(reporter->events().back().name, "status_bar_click_close");
-    EXPECT_EQ(reporter->events(std::string_view("status_bar_click_open")).size(), 2u);
+    EXPECT_EQ(reporter->events(std::string_view("status_bar_click_open")).size(), 3u);
 }
 
 TEST_F(AppDelegateTest, StatusItemBlocksAndReopenAndTermination) {
