@@ -2,7 +2,7 @@
 // recognizer and (with --compare-cli) the `tesseract` command side by side.
 //
 //   ocr_bench [--workers N] [--limit K] [--only PREFIX] [--json FILE] [--compare-cli]
-//             [--cli-only] [--per-image] [--tesseract PATH] DIR
+//             [--cli-only] [--per-image] [--tesseract PATH] [--settings LIST] DIR
 //
 // For every NAME.png (or .jpg/.jpeg/.tif/.tiff/.bmp) in DIR, NAME.truth.txt, when present,
 // holds the text that is really there. Recall counts words as lower-cased ASCII letter/digit
@@ -10,11 +10,20 @@
 // times needs three occurrences in the output. Category recall pools the words of all the
 // category's images (the category is the file name up to its first '-').
 //
+// "ours" counts the lines a search can find: those whose confidence passes the extractor's cut
+// (0.5); "raw" counts every line the recognizer returned. Precision is the share of output
+// words (same multiset rule) that are in the truth. Every engine runs one OpenMP thread per
+// recognition: ours by its own limit, the command under OMP_THREAD_LIMIT=1; the report prints
+// what was applied. Times are wall seconds and CPU seconds (the worker thread's, or the child
+// process's) per image: on a busy machine the CPU figure is the steadier one.
+//
 // Per-image JSON lines go to FILE with --json, otherwise to stdout; the report then goes to
 // stderr so that stdout stays machine-readable.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,6 +44,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/RecognizerSettings.h"
 #include "platform/vision/TesseractRecognizer.h"
 
 extern char** environ;
@@ -53,6 +63,8 @@ struct Options {
     bool cliOnly = false;
     bool perImage = false;
     std::string tesseract = "tesseract";
+    std::string settings;
+    float minConfidence = 0.5f;
 };
 
 constexpr const char* kUsage =
@@ -65,7 +77,9 @@ constexpr const char* kUsage =
     "  --compare-cli   also run `tesseract IMG stdout` on every image\n"
     "  --cli-only      run only the tesseract command\n"
     "  --per-image     recall, time and missed words of every image\n"
-    "  --tesseract P   the tesseract command (default: tesseract from PATH)\n";
+    "  --tesseract P   the tesseract command (default: tesseract from PATH)\n"
+    "  --settings L    our recognizer's settings as key=value,... (see bench/RecognizerSettings.h)\n"
+    "  --min-confidence C  the confidence a line needs to count for ours (default 0.5)\n";
 
 [[noreturn]] void usage(const std::string& message) {
     std::fprintf(stderr, "ocr_bench: %s\n%s", message.c_str(), kUsage);
@@ -93,6 +107,8 @@ Options parse(int argc, char** argv) {
             else if (arg == "--cli-only") options.cliOnly = options.compareCli = true;
             else if (arg == "--per-image") options.perImage = true;
             else if (arg == "--tesseract") options.tesseract = value();
+            else if (arg == "--settings") options.settings = value();
+            else if (arg == "--min-confidence") options.minConfidence = std::stof(value());
             else if (!arg.empty() && arg[0] == '-') usage("unknown option " + arg);
             else if (options.folder.empty()) options.folder = arg;
             else usage("more than one folder given");
@@ -135,9 +151,14 @@ WordCounts countWords(const std::vector<std::string>& lines) {
 struct Recall {
     long found = 0;
     long total = 0;
+    long outputFound = 0;  // output words that are in the truth
+    long outputTotal = 0;
     std::vector<std::string> missed;  // truth words not found, once per missing occurrence
 
     double value() const { return total > 0 ? static_cast<double>(found) / static_cast<double>(total) : 0.0; }
+    double precision() const {
+        return outputTotal > 0 ? static_cast<double>(outputFound) / static_cast<double>(outputTotal) : 1.0;
+    }
 };
 
 Recall recallOf(const WordCounts& truth, const WordCounts& output) {
@@ -148,6 +169,11 @@ Recall recallOf(const WordCounts& truth, const WordCounts& output) {
         recall.found += got;
         recall.total += expected;
         for (int k = got; k < expected; ++k) recall.missed.push_back(word);
+    }
+    for (const auto& [word, count] : output) {
+        const auto it = truth.find(word);
+        recall.outputFound += it == truth.end() ? 0 : std::min(count, it->second);
+        recall.outputTotal += count;
     }
     return recall;
 }
@@ -203,8 +229,16 @@ std::vector<Image> findImages(const Options& options) {
 struct Output {
     bool failed = false;
     std::vector<std::string> lines;
+    std::vector<float> confidences;  // by line, when the engine reports them
     double seconds = 0;
+    double cpuSeconds = 0;
 };
+
+double threadCpuSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 // Recognises one file; called from several threads at once.
 using Engine = std::function<Output(const fs::path&)>;
@@ -243,15 +277,17 @@ private:
     posix_spawn_file_actions_t actions_;
 };
 
-// The `tesseract` command with its default settings, started without a shell. With several
-// workers each process is limited to one OpenMP thread, as our engines are.
+// The `tesseract` command with its default settings, started without a shell, limited to the
+// one OpenMP thread each of our engines runs on, whatever the benchmark's own environment says.
+constexpr const char* kCliThreadLimit = "1";
+
 class CliEngine {
 public:
-    CliEngine(std::string command, bool parallel) : command_(std::move(command)) {
+    explicit CliEngine(std::string command) : command_(std::move(command)) {
         for (char** entry = environ; *entry != nullptr; ++entry) {
             if (std::strncmp(*entry, "OMP_THREAD_LIMIT=", 17) != 0) environment_.emplace_back(*entry);
         }
-        if (parallel) environment_.emplace_back("OMP_THREAD_LIMIT=1");
+        environment_.emplace_back(std::string("OMP_THREAD_LIMIT=") + kCliThreadLimit);
     }
 
     Output operator()(const fs::path& image) const {
@@ -291,8 +327,11 @@ public:
             }
         }
         int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        rusage usage{};
+        while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
         }
+        output.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
         output.failed = !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         std::istringstream lines(text);
         for (std::string line; std::getline(lines, line);) {
@@ -320,8 +359,11 @@ EngineRun runEngine(const std::string& name, const Engine& engine, const std::ve
             threads.emplace_back([&] {
                 for (std::size_t i = next++; i < images.size(); i = next++) {
                     const auto t0 = std::chrono::steady_clock::now();
+                    const double cpu0 = threadCpuSeconds();
                     Output output = engine(images[i].path);
                     output.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+                    // A child process's CPU time comes with its output; ours is this thread's.
+                    if (output.cpuSeconds == 0) output.cpuSeconds = threadCpuSeconds() - cpu0;
                     run.outputs[i] = std::move(output);
                     const std::size_t count = ++done;
                     if (showProgress && (count % 5 == 0 || count == images.size())) {
@@ -371,6 +413,7 @@ double median(std::vector<double> values) {
 struct Figures {
     Recall recall;
     std::vector<double> seconds;
+    std::vector<double> cpuSeconds;
     int failed = 0;
 };
 
@@ -403,10 +446,13 @@ void report(const Options& options, const std::vector<Image>& images, const std:
             for (const std::string& key : {image.category, std::string("all")}) {
                 Figures& f = figures[e][key];
                 f.seconds.push_back(output.seconds);
+                f.cpuSeconds.push_back(output.cpuSeconds);
                 f.failed += output.failed ? 1 : 0;
                 if (recall) {
                     f.recall.found += recall->found;
                     f.recall.total += recall->total;
+                    f.recall.outputFound += recall->outputFound;
+                    f.recall.outputTotal += recall->outputTotal;
                 }
             }
 
@@ -415,7 +461,13 @@ void report(const Options& options, const std::vector<Image>& images, const std:
             std::fprintf(json, "{\"file\":%s,\"engine\":%s,\"seconds\":%.3f,\"failed\":%s", jsonString(image.name).c_str(),
                          jsonString(runs[e].name).c_str(), output.seconds, output.failed ? "true" : "false");
             if (recall) std::fprintf(json, ",\"recall\":%.4f", recall->value());
-            std::fprintf(json, ",\"lines\":[%s]}\n", lines.c_str());
+            std::fprintf(json, ",\"lines\":[%s]", lines.c_str());
+            if (!output.confidences.empty() && output.confidences.size() == output.lines.size()) {
+                std::string confidences;
+                for (const float c : output.confidences) confidences += (confidences.empty() ? "" : ",") + std::to_string(c);
+                std::fprintf(json, ",\"confidences\":[%s]", confidences.c_str());
+            }
+            std::fprintf(json, "}\n");
 
             char cell[96];
             if (recall) {
@@ -450,37 +502,65 @@ void report(const Options& options, const std::vector<Image>& images, const std:
         const Figures* f = engineFigures(name, category);
         return f ? recallText(*f) : std::string("-");
     };
-    const auto medianCell = [&](const std::string& name, const std::string& category) {
-        const Figures* f = engineFigures(name, category);
-        if (!f) return std::string("-");
+    const auto number = [](double value, const char* format) {
         char text[16];
-        std::snprintf(text, sizeof text, "%.2f", median(f->seconds));
+        std::snprintf(text, sizeof text, format, value);
         return std::string(text);
     };
+    const auto precisionCell = [&](const std::string& name, const std::string& category) {
+        const Figures* f = engineFigures(name, category);
+        return f && f->recall.total > 0 ? number(f->recall.precision(), "%.3f") : std::string("-");
+    };
+    const auto medianCell = [&](const std::string& name, const std::string& category, bool cpu) {
+        const Figures* f = engineFigures(name, category);
+        return f ? number(median(cpu ? f->cpuSeconds : f->seconds), "%.2f") : std::string("-");
+    };
+    const auto ratioCell = [&](const std::string& category, bool cpu) {
+        const Figures* ours = engineFigures("ours", category);
+        const Figures* cli = engineFigures("cli", category);
+        if (!ours || !cli) return std::string("-");
+        const double theirs = median(cpu ? cli->cpuSeconds : cli->seconds);
+        return theirs > 0 ? number(median(cpu ? ours->cpuSeconds : ours->seconds) / theirs, "%.2f") : std::string("-");
+    };
 
-    std::fprintf(out, "\n%-10s %7s %12s %12s %15s %15s\n", "category", "images", "recall ours", "recall cli",
-                 "median s ours", "median s cli");
+    std::fprintf(out, "\n%-10s %6s | %6s %6s %6s | %6s %6s | %6s %6s %5s | %6s %6s %5s\n", "", "", "recall", "", "",
+                 "prec", "", "wall s", "", "", "cpu s", "", "");
+    std::fprintf(out, "%-10s %6s | %6s %6s %6s | %6s %6s | %6s %6s %5s | %6s %6s %5s\n", "category", "images", "ours",
+                 "raw", "cli", "ours", "cli", "ours", "cli", "o/c", "ours", "cli", "o/c");
     categories.push_back("all");
     for (const auto& category : categories) {
         std::size_t count = 0;
         for (const auto& image : images) count += (category == "all" || image.category == category) ? 1 : 0;
-        std::fprintf(out, "%-10s %7zu %12s %12s %15s %15s\n", category.c_str(), count, recallCell("ours", category).c_str(),
-                     recallCell("cli", category).c_str(), medianCell("ours", category).c_str(),
-                     medianCell("cli", category).c_str());
+        std::fprintf(out, "%-10s %6zu | %6s %6s %6s | %6s %6s | %6s %6s %5s | %6s %6s %5s\n", category.c_str(), count,
+                     recallCell("ours", category).c_str(), recallCell("raw", category).c_str(),
+                     recallCell("cli", category).c_str(), precisionCell("ours", category).c_str(),
+                     precisionCell("cli", category).c_str(), medianCell("ours", category, false).c_str(),
+                     medianCell("cli", category, false).c_str(), ratioCell(category, false).c_str(),
+                     medianCell("ours", category, true).c_str(), medianCell("cli", category, true).c_str(),
+                     ratioCell(category, true).c_str());
     }
+    std::fprintf(out, "(wall s / cpu s: medians per image; o/c: ours over cli)\n");
     std::fprintf(out, "\nthroughput with %d worker%s:", options.workers, options.workers == 1 ? "" : "s");
     for (std::size_t e = 0; e < runs.size(); ++e) {
+        if (runs[e].name == "raw") continue;
         const double rate = runs[e].wallSeconds > 0 ? static_cast<double>(images.size()) / runs[e].wallSeconds : 0;
         std::fprintf(out, "%s %s %.2f images/s (%.1f s)", e == 0 ? "" : ",", runs[e].name.c_str(), rate, runs[e].wallSeconds);
     }
     std::fprintf(out, "\n");
     for (std::size_t e = 0; e < runs.size(); ++e) {
         const Figures& all = figures[e]["all"];
-        if (all.failed > 0) std::fprintf(out, "%s: %d image%s failed\n", runs[e].name.c_str(), all.failed, all.failed == 1 ? "" : "s");
+        if (all.failed > 0 && runs[e].name != "raw") {
+            std::fprintf(out, "%s: %d image%s failed\n", runs[e].name.c_str(), all.failed, all.failed == 1 ? "" : "s");
+        }
     }
     const char* ompLimit = std::getenv("OMP_THREAD_LIMIT");
-    std::fprintf(out, "OMP_THREAD_LIMIT for ours: %s; for cli: %s\n", ompLimit ? ompLimit : "unset",
-                 options.workers > 1 ? "1" : (ompLimit ? ompLimit : "unset"));
+    std::fprintf(out, "threads applied: %d worker%s; ours one OpenMP thread per engine (omp_set_num_threads(1) and no "
+                      "nested regions; OMP_THREAD_LIMIT of this process: %s); cli OMP_THREAD_LIMIT=%s in its environment\n",
+                 options.workers, options.workers == 1 ? "" : "s", ompLimit ? ompLimit : "unset", kCliThreadLimit);
+    std::fprintf(out, "ours: lines with confidence >= %.2f; settings: %s\n", options.minConfidence,
+                 options.settings.empty() ? "defaults" : options.settings.c_str());
+    double load[3] = {0, 0, 0};
+    if (::getloadavg(load, 3) == 3) std::fprintf(out, "load average: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
     std::fprintf(out, "recall: truth-word occurrences found / truth-word occurrences (multiset; words are lower-cased "
                       "letter/digit runs of 2+ characters)\n");
 }
@@ -497,20 +577,41 @@ int main(int argc, char** argv) {
 
     std::vector<EngineRun> runs;
     if (!options.cliOnly) {
-        const auto recognizer = glimmora::vision::makeTesseractRecognizer();
+        const auto recognizer =
+            glimmora::vision::makeTesseractRecognizer(glimmora::bench::parseRecognizerSettings(options.settings));
         const Engine ours = [recognizer](const fs::path& file) {
             const auto result = recognizer->recognize(file, {});
             Output output;
             output.failed = result.failed;
             for (const auto& observation : result.observations) {
-                if (!observation.candidates.empty()) output.lines.push_back(observation.candidates.front().text);
+                if (!observation.candidates.empty()) {
+                    output.lines.push_back(observation.candidates.front().text);
+                    output.confidences.push_back(observation.candidates.front().confidence);
+                }
             }
             return output;
         };
-        runs.push_back(runEngine("ours", ours, images, options.workers));
+        EngineRun raw = runEngine("ours", ours, images, options.workers);
+        // What a search finds: the lines that pass the extractor's cut, as the indexer keeps them.
+        EngineRun kept = raw;
+        for (auto& output : kept.outputs) {
+            std::vector<std::string> lines;
+            std::vector<float> confidences;
+            for (std::size_t l = 0; l < output.lines.size(); ++l) {
+                if (output.confidences[l] >= options.minConfidence) {
+                    lines.push_back(output.lines[l]);
+                    confidences.push_back(output.confidences[l]);
+                }
+            }
+            output.lines = std::move(lines);
+            output.confidences = std::move(confidences);
+        }
+        raw.name = "raw";
+        runs.push_back(std::move(kept));
+        runs.push_back(std::move(raw));
     }
     if (options.compareCli || runs.empty()) {
-        const CliEngine cli(options.tesseract, options.workers > 1);
+        const CliEngine cli(options.tesseract);
         runs.push_back(runEngine("cli", [&cli](const fs::path& file) { return cli(file); }, images, options.workers));
     }
 

@@ -28,6 +28,7 @@
 
 #include <time.h>
 
+#include "bench/RecognizerSettings.h"
 #include "platform/vision/TesseractRecognizer.h"
 
 namespace {
@@ -80,51 +81,6 @@ std::vector<Sample> loadCorpus(const fs::path& folder, std::size_t limit) {
     return samples;
 }
 
-RecognizerOptions parseSettings(const std::string& text) {
-    RecognizerOptions options;
-    std::stringstream list(text);
-    std::string pair;
-    while (std::getline(list, pair, ',')) {
-        const auto equals = pair.find('=');
-        if (equals == std::string::npos) {
-            continue;
-        }
-        const std::string key = pair.substr(0, equals);
-        const std::string value = pair.substr(equals + 1);
-        auto& pre = options.preprocess;
-        if (key == "polarity") {
-            pre.polarity = value == "asis"    ? PreprocessOptions::Polarity::asIs
-                           : value == "image" ? PreprocessOptions::Polarity::invertDarkImage
-                                              : PreprocessOptions::Polarity::invertDarkRegions;
-        } else if (key == "upscale") {
-            pre.upscaleFactor = std::stof(value);
-            pre.upscale = pre.upscaleFactor > 1.0f ? PreprocessOptions::Upscale::smallImages
-                                                   : PreprocessOptions::Upscale::never;
-        } else if (key == "maxwidth") {
-            pre.upscaleMaxWidth = std::stoi(value);
-        } else if (key == "cell") {
-            pre.darkCellSize = std::stoi(value);
-        } else if (key == "cells") {
-            pre.darkMinimumCells = std::stoi(value);
-        } else if (key == "contrast") {
-            pre.normalizeContrast = value == "1";
-        } else if (key == "second") {
-            options.secondInvertedPass = value == "1";
-        } else if (key == "psm") {
-            options.pageSegMode = std::stoi(value);
-        } else if (key == "threshold") {
-            options.thresholdingMethod = std::stoi(value);
-        } else if (key == "invert") {
-            options.engineInversion = value == "1";
-        } else if (key == "res") {
-            options.sourceResolution = std::stoi(value);
-        } else {
-            std::fprintf(stderr, "ocr_tuning: unknown setting %s\n", key.c_str());
-        }
-    }
-    return options;
-}
-
 double cpuSeconds(clockid_t clock) {
     timespec now{};
     clock_gettime(clock, &now);
@@ -140,7 +96,7 @@ struct Score {
 bool showMisses = false;
 
 void run(const std::string& settings, const std::vector<Sample>& samples, int jobs) {
-    const auto recognizer = makeTesseractRecognizer(parseSettings(settings));
+    const auto recognizer = makeTesseractRecognizer(glimmora::bench::parseRecognizerSettings(settings));
     std::vector<double> seconds(samples.size());
     std::vector<Score> scores(samples.size());
     std::atomic<std::size_t> next{0};

@@ -21,6 +21,25 @@ PixPtr greyPixFromRows(const unsigned char* rows, int width, int height, std::pt
     return pix;
 }
 
+PixPtr greyPixFromRgbRows(const unsigned char* rows, int width, int height, std::ptrdiff_t stride) {
+    PixPtr pix(pixCreateNoInit(width, height, 8));
+    if (!pix) {
+        return nullptr;
+    }
+    l_uint32* target = pixGetData(pix.get());
+    const std::ptrdiff_t targetWords = pixGetWpl(pix.get());
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* row = rows + y * stride;
+        l_uint32* line = target + y * targetWords;
+        for (int x = 0; x < width; ++x) {
+            const unsigned char* rgb = row + 3 * x;
+            // 0.299, 0.587, 0.114 in 1/1024ths
+            SET_DATA_BYTE(line, x, (306u * rgb[0] + 601u * rgb[1] + 117u * rgb[2] + 512u) >> 10);
+        }
+    }
+    return pix;
+}
+
 bool withinPixelLimit(double width, double height, std::size_t maxPixels) {
     return width >= 1 && height >= 1 && width * height <= static_cast<double>(maxPixels);
 }

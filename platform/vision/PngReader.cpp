@@ -35,14 +35,15 @@ PixPtr readPngAsGrey(const std::filesystem::path& file, std::size_t maxPixels) {
     if (!withinPixelLimit(image.width, image.height, maxPixels)) {
         return nullptr;
     }
-    image.format = PNG_FORMAT_GRAY;
+    // Read as colour and made grey here: libpng's own grey is the linear-light luminance.
+    image.format = PNG_FORMAT_RGB;
     const std::size_t stride = PNG_IMAGE_ROW_STRIDE(image);
     std::vector<unsigned char> pixels(PNG_IMAGE_BUFFER_SIZE(image, stride));
     const png_color white{255, 255, 255};
     if (png_image_finish_read(&image, &white, pixels.data(), static_cast<png_int_32>(stride), nullptr) == 0) {
         return nullptr;
     }
-    return greyPixFromRows(pixels.data(), static_cast<int>(image.width), static_cast<int>(image.height),
+    return greyPixFromRgbRows(pixels.data(), static_cast<int>(image.width), static_cast<int>(image.height),
                            static_cast<std::ptrdiff_t>(stride));
 }
 

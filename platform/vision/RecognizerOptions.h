@@ -1,6 +1,8 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace glimmora::vision {
 
@@ -15,13 +17,20 @@ struct PreprocessOptions {
     };
     enum class Upscale {
         never,
-        smallImages,  // every image up to upscaleMaxWidth pixels wide
+        smallImages,  // every image up to upscaleMaxWidth pixels wide, by upscaleFactor
+        byTextSize,   // up or down, so that the typical letter is about textHeight pixels high
     };
 
     Polarity polarity = Polarity::invertDarkRegions;
-    Upscale upscale = Upscale::smallImages;
+    Upscale upscale = Upscale::byTextSize;
     float upscaleFactor = 2.0f;
     int upscaleMaxWidth = 2000;
+    // The median height of the letter-sized shapes the scaling by text size aims at, and the
+    // band around it where the image is left as it is (scaling costs time and gains little there).
+    float textHeight = 14.0f;
+    float keepBelow = 1.3f;
+    float keepAbove = 0.75f;
+    float maxFactor = 3.0f;
     // Dark areas are found in square cells of this many pixels, and kept when they are at
     // least darkMinimumCells cells wide and high (smaller dark shapes are bold letters or
     // icons, not a dark ground).
@@ -43,6 +52,8 @@ struct RecognizerOptions {
     int thresholdingMethod = 0;   // 0 Otsu, 1 Leptonica Otsu, 2 Sauvola
     bool engineInversion = true;  // Tesseract's own retry of doubtful lines inverted
     int sourceResolution = 144;   // of the image as decoded; scaled with any upscaling
+    // Further Tesseract parameters, set when the engine starts (name, value).
+    std::vector<std::pair<std::string, std::string>> engineVariables;
 
     // Empty: the system's tessdata folder.
     std::string dataPath;

@@ -1,6 +1,8 @@
 #include "platform/vision/ScreenshotPreprocessor.h"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include <leptonica/allheaders.h>
 
@@ -82,12 +84,67 @@ PixPtr upscale(PixPtr grey, float factor) {
     if (factor == 2.0f) {
         return PixPtr(pixScaleGray2xLI(grey.get()));
     }
+    if (factor < 1.0f) {
+        // Area mapping keeps thin strokes that sampling would drop.
+        return PixPtr(pixScaleAreaMap(grey.get(), factor, factor));
+    }
     return PixPtr(pixScaleGrayLI(grey.get(), factor, factor));
+}
+
+// How much to scale so that the typical letter comes out near the height the engine reads best.
+float factorForTextSize(Pix* grey, const PreprocessOptions& options) {
+    const float height = typicalLetterHeight(grey);
+    if (height <= 0) {
+        // No text to measure (a photo, an empty window): small images as before.
+        return pixGetWidth(grey) <= options.upscaleMaxWidth ? options.upscaleFactor : 1.0f;
+    }
+    const float wanted = options.textHeight / height;
+    if (wanted < options.keepBelow && wanted > options.keepAbove) {
+        return 1.0f;
+    }
+    // Round to quarters (2x has a fast exact path), and never past the pixel limit's reach.
+    float factor = std::clamp(std::round(wanted * 4.0f) / 4.0f, 0.25f, options.maxFactor);
+    const double pixels = static_cast<double>(pixGetWidth(grey)) * pixGetHeight(grey);
+    const double maxPixels = 40e6;
+    if (factor > 1.0f && pixels * factor * factor > maxPixels) {
+        factor = std::max(1.0f, static_cast<float>(std::sqrt(maxPixels / pixels)));
+    }
+    return factor;
 }
 
 }  // namespace
 
 PixPtr invertedCopy(Pix* grey) { return PixPtr(pixInvert(nullptr, grey)); }
+
+float typicalLetterHeight(Pix* grey) {
+    PixPtr binary(pixThresholdToBinary(grey, 128));
+    if (!binary) {
+        return 0;
+    }
+    BOXA* found = pixConnCompBB(binary.get(), 8);
+    if (found == nullptr) {
+        return 0;
+    }
+    const int imageHeight = pixGetHeight(grey);
+    std::vector<int> heights;
+    const int count = boxaGetCount(found);
+    heights.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        l_int32 x = 0, y = 0, w = 0, h = 0;
+        boxaGetBoxGeometry(found, i, &x, &y, &w, &h);
+        // Letters: not specks or rules, not frames, panels or pictures.
+        if (h >= 4 && h <= imageHeight / 3 && w <= 3 * h && 4 * w >= h / 2 + 1) {
+            heights.push_back(h);
+        }
+    }
+    boxaDestroy(&found);
+    if (heights.size() < 8) {
+        return 0;
+    }
+    const auto middle = heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2);
+    std::nth_element(heights.begin(), middle, heights.end());
+    return static_cast<float>(*middle);
+}
 
 PreparedImage prepareScreenshot(Pix* decoded, const PreprocessOptions& options) {
     PixPtr grey = toGrey(decoded);
@@ -116,8 +173,12 @@ PreparedImage prepareScreenshot(Pix* decoded, const PreprocessOptions& options) 
     float scale = 1.0f;
     if (options.upscale == PreprocessOptions::Upscale::smallImages && options.upscaleFactor > 1.0f &&
         pixGetWidth(grey.get()) <= options.upscaleMaxWidth) {
-        grey = upscale(std::move(grey), options.upscaleFactor);
         scale = options.upscaleFactor;
+    } else if (options.upscale == PreprocessOptions::Upscale::byTextSize) {
+        scale = factorForTextSize(grey.get(), options);
+    }
+    if (scale != 1.0f) {
+        grey = upscale(std::move(grey), scale);
     }
     if (!grey) {
         return {};

@@ -13,6 +13,10 @@ struct PreparedImage {
 // Returns a null pix when Leptonica cannot convert it (out of memory).
 PreparedImage prepareScreenshot(Pix* decoded, const PreprocessOptions& options);
 
+// The median height in pixels of the letter-sized dark shapes of a grey image whose text is
+// dark on light; 0 when it holds too few of them to tell.
+float typicalLetterHeight(Pix* grey);
+
 // The grey image with every pixel inverted; null on failure.
 PixPtr invertedCopy(Pix* grey);
 

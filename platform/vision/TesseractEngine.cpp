@@ -81,7 +81,8 @@ std::string_view trimmedLine(const char* text) {
 }  // namespace
 
 TesseractEngine::StartSettings TesseractEngine::startSettingsOf(const RecognizerOptions& options) {
-    return {options.dataPath, options.language, options.thresholdingMethod, options.engineInversion};
+    return {options.dataPath, options.language, options.thresholdingMethod, options.engineInversion,
+            options.engineVariables};
 }
 
 std::unique_ptr<TesseractEngine> TesseractEngine::create(const RecognizerOptions& options) {
@@ -93,6 +94,10 @@ std::unique_ptr<TesseractEngine> TesseractEngine::create(const RecognizerOptions
     const CustomWordsFile words;
     std::vector<std::string> names{"thresholding_method", "tessedit_do_invert"};
     std::vector<std::string> values{std::to_string(settings.thresholdingMethod), settings.engineInversion ? "1" : "0"};
+    for (const auto& [name, value] : settings.variables) {
+        names.push_back(name);
+        values.push_back(value);
+    }
     if (!words.path().empty()) {
         names.emplace_back("user_words_file");
         values.push_back(words.path());

@@ -43,6 +43,7 @@ private:
         std::string language;
         int thresholdingMethod = 0;
         bool engineInversion = true;
+        std::vector<std::pair<std::string, std::string>> variables;
         bool operator==(const StartSettings&) const = default;
     };
     static StartSettings startSettingsOf(const RecognizerOptions& options);

@@ -62,9 +62,10 @@ public:
             return failed;
         }
         PreprocessOptions preprocess = options_.preprocess;
-        if (decoded.resolution > 0) {
+        if (decoded.resolution > 0 && preprocess.upscale == PreprocessOptions::Upscale::smallImages) {
             // A rendered page already has the resolution it was rendered at; enlarging it again
-            // would only cost time.
+            // by a fixed factor would only cost time. Scaling by its text's size still applies:
+            // a poster's letters are far too tall at any print resolution.
             preprocess.upscale = PreprocessOptions::Upscale::never;
         }
         const PreparedImage prepared = prepareScreenshot(decoded.pix.get(), preprocess);

@@ -62,6 +62,7 @@ TEST(ScreenshotPreprocessor, InvertsAWhollyDarkImage) {
 
 TEST(ScreenshotPreprocessor, UpscalesOnlySmallImagesToGrey) {
     PreprocessOptions options;
+    options.upscale = PreprocessOptions::Upscale::smallImages;
     options.upscaleFactor = 2.0f;
     options.upscaleMaxWidth = 1000;
 
