@@ -9,7 +9,10 @@
     return true;
   }
   function record() {
-    const width = window.innerWidth, height = window.innerHeight;
+    // A headless browser dumping the page lays it out in a shorter window than the one it
+    // takes screenshots of; the screenshot's height comes in the address (#height=N).
+    const given = /height=(\d+)/.exec(location.hash);
+    const width = window.innerWidth, height = given ? parseInt(given[1], 10) : window.innerHeight;
     const words = [];
     const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
     const range = document.createRange();
