@@ -12,6 +12,7 @@
 #include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 
+#include "platform/vision/LineConfidence.h"
 #include "platform/vision/OpenMPThreads.h"
 #include "platform/vision/QuietLibraries.h"
 
@@ -145,7 +146,8 @@ std::optional<std::vector<RecognizedLine>> TesseractEngine::recognize(Pix* grey,
             }
             RecognizedLine recognized;
             recognized.candidate.text = std::string(line);
-            recognized.candidate.confidence = iterator->Confidence(tesseract::RIL_TEXTLINE) / 100.0f;
+            recognized.candidate.confidence =
+                calibratedLineConfidence(iterator->Confidence(tesseract::RIL_TEXTLINE) / 100.0f, line);
             iterator->BoundingBox(tesseract::RIL_TEXTLINE, &recognized.left, &recognized.top, &recognized.right,
                                   &recognized.bottom);
             lines.push_back(std::move(recognized));
