@@ -146,6 +146,26 @@ float typicalLetterHeight(Pix* grey) {
     return static_cast<float>(*middle);
 }
 
+namespace {
+
+bool scalingByTextSize(const PreprocessOptions& options) {
+    return options.upscale == PreprocessOptions::Upscale::byTextSize;
+}
+
+PixPtr withPolarity(PixPtr grey, const PreprocessOptions& options) {
+    switch (options.polarity) {
+    case PreprocessOptions::Polarity::asIs:
+        return grey;
+    case PreprocessOptions::Polarity::invertDarkImage:
+        return invertIfMostlyDark(std::move(grey));
+    case PreprocessOptions::Polarity::invertDarkRegions:
+        return invertDarkRegions(std::move(grey), options);
+    }
+    return grey;
+}
+
+}  // namespace
+
 PreparedImage prepareScreenshot(Pix* decoded, const PreprocessOptions& options) {
     PixPtr grey = toGrey(decoded);
     if (!grey) {
@@ -157,16 +177,9 @@ PreparedImage prepareScreenshot(Pix* decoded, const PreprocessOptions& options) 
             grey = std::move(normalized);
         }
     }
-    switch (options.polarity) {
-    case PreprocessOptions::Polarity::asIs:
-        break;
-    case PreprocessOptions::Polarity::invertDarkImage:
-        grey = invertIfMostlyDark(std::move(grey));
-        break;
-    case PreprocessOptions::Polarity::invertDarkRegions:
-        grey = invertDarkRegions(std::move(grey), options);
-        break;
-    }
+    // The grey before any inversion, kept for large letters (see below).
+    PixPtr beforePolarity(scalingByTextSize(options) ? pixCopy(nullptr, grey.get()) : nullptr);
+    grey = withPolarity(std::move(grey), options);
     if (!grey) {
         return {};
     }
@@ -174,10 +187,15 @@ PreparedImage prepareScreenshot(Pix* decoded, const PreprocessOptions& options) 
     if (options.upscale == PreprocessOptions::Upscale::smallImages && options.upscaleFactor > 1.0f &&
         pixGetWidth(grey.get()) <= options.upscaleMaxWidth) {
         scale = options.upscaleFactor;
-    } else if (options.upscale == PreprocessOptions::Upscale::byTextSize) {
+    } else if (scalingByTextSize(options)) {
         scale = factorForTextSize(grey.get(), options);
     }
-    if (scale != 1.0f) {
+    if (scale < 1.0f && beforePolarity) {
+        // Large letters are made small before the dark areas are looked for again: at full
+        // size their strokes are as wide as a dark panel, and were inverted piecemeal.
+        grey = upscale(std::move(beforePolarity), scale);
+        grey = grey ? withPolarity(std::move(grey), options) : nullptr;
+    } else if (scale != 1.0f) {
         grey = upscale(std::move(grey), scale);
     }
     if (!grey) {

@@ -104,6 +104,74 @@ TEST(TesseractRecognizer, ReportsOneLinePerObservationInReadingOrder) {
     EXPECT_THAT(lowercase(result.observations[1].candidates.at(0).text), ::testing::HasSubstr("inside"));
 }
 
+// The lines a search can find: those at or above the extractor's cut.
+std::vector<std::string> linesPassingTheCut(const RecognitionResult& result) {
+    constexpr float extractorCut = 0.5f;
+    std::vector<std::string> lines;
+    for (const auto& observation : result.observations) {
+        if (!observation.candidates.empty() && observation.candidates.front().confidence >= extractorCut) {
+            lines.push_back(observation.candidates.front().text);
+        }
+    }
+    return lines;
+}
+
+std::vector<std::string> wordsOfLines(const std::vector<std::string>& lines) {
+    RecognitionResult asResult;
+    for (const auto& line : lines) {
+        asResult.observations.push_back(TextObservation{{RecognizedCandidate{line, 1.0f}}});
+    }
+    return wordsOf(asResult);
+}
+
+bool anyLineContains(const std::vector<std::string>& lines, const std::string& text) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; });
+}
+
+// Screenshots of real programs, each with a fault it once had: where the words must be found,
+// in lines that pass the extractor's cut.
+struct RealScreenshotCase {
+    std::string file;
+    std::vector<std::string> words;
+};
+
+class ReadsRealScreenshot : public ::testing::TestWithParam<RealScreenshotCase> {};
+
+TEST_P(ReadsRealScreenshot, InLinesThatPassTheCut) {
+    const RecognitionResult result = recognize(fixture(GetParam().file));
+    ASSERT_FALSE(result.failed);
+    EXPECT_THAT(wordsOfLines(linesPassingTheCut(result)), IsSupersetOf(GetParam().words));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ReadsRealScreenshot,
+    ::testing::Values(
+        // `ls --color` in a light terminal: green and cyan names came out nearly white.
+        RealScreenshotCase{"terminal-colours.png",
+                           {"activate", "argcomplete", "repository", "addpart", "addr2line", "ambiguous", "anthoscli",
+                            "appstreamcli", "apropos", "cdrom"}},
+        // A list with alternating grey rows: every row, by its size and its name.
+        RealScreenshotCase{"striped-list.png",
+                           {"6882", "6135", "8507", "681", "3550", "3328", "6946", "2648", "2842", "5095", "5120", "373",
+                            "7143", "3941", "6276", "recipe", "project", "budget", "budget", "toolchain", "toolchain",
+                            "manual", "invoice", "meeting", "lecture", "resume", "resume", "tax", "quarterly",
+                            "readme"}},
+        // Letters 128 px tall: the page-wide 2x upscale made them unreadable.
+        RealScreenshotCase{"large-text.png", {"mosaic", "signal"}}),
+    [](const auto& info) {
+        std::string name = info.param.file.substr(0, info.param.file.find('.'));
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
+
+TEST(TesseractRecognizer, KeepsUnderscoresOfIdentifiersInATerminalFont) {
+    const std::vector<std::string> lines = linesPassingTheCut(recognize(fixture("identifiers.png")));
+    EXPECT_TRUE(anyLineContains(lines, "x86_64")) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(anyLineContains(lines, "x86_64-")) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(anyLineContains(lines, "_wchar_t")) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(anyLineContains(lines, "_STDDEF_H")) << ::testing::PrintToString(lines);
+}
+
 TEST(TesseractRecognizer, ImageWithoutTextIsNotAFailure) {
     TempDir dir;
     const auto file = dir.path() / "blank.png";
