@@ -239,11 +239,7 @@ protected:
         x_ = std::make_unique<X>();
         if (!x_->connected()) GTEST_SKIP() << "the X server in DISPLAY cannot be reached";
         if (!x_->trayRuns()) {
-            tray_ = std::make_unique<Child>(
-                std::vector<std::string>{"trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
-                                         "--height", "24", "--SetDockType", "true", "--transparent", "false",
-                                         "--tint", "0x303034"},
-                currentEnvironment());
+            startTray();
             if (tray_->pid() <= 0) GTEST_SKIP() << "no system tray runs and trayer cannot be started";
             ASSERT_TRUE(waitFor([&] { return x_->trayRuns(); })) << "trayer never took the tray selection";
         }
@@ -260,6 +256,14 @@ protected:
         app_.reset();
         tray_.reset();
         home_.reset();
+    }
+
+    void startTray() {
+        tray_ = std::make_unique<Child>(
+            std::vector<std::string>{"trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
+                                     "--height", "24", "--SetDockType", "true", "--transparent", "false", "--tint",
+                                     "0x303034"},
+            currentEnvironment());
     }
 
     fs::path defaultsFile() const { return home_->path() / "config" / "glimmora" / "defaults.json"; }
@@ -373,6 +377,20 @@ TEST_F(TrayIconTest, IconDocksAndAClickShowsAndHidesTheSearchWindow) {
     EXPECT_TRUE(waitFor([&] { return x_->focusIn(*window); })) << "the shown window did not get the focus";
     EXPECT_TRUE(waitFor([&] { return !events("status_bar_click_open").empty(); }));
     EXPECT_TRUE(waitFor([&] { return !events("status_bar_click_close").empty(); }));
+}
+
+TEST_F(TrayIconTest, IconDocksAgainWhenTheTrayIsReplaced) {
+    if (!tray_) GTEST_SKIP() << "the system tray on this display is not the test's own to replace";
+    seedDefaults();
+    launch();
+    const xcb_window_t icon = dockedIcon();
+    ASSERT_NE(icon, XCB_NONE);
+    tray_.reset();
+    // Handed back to the root window by the leaving tray, the icon does not stay on screen.
+    EXPECT_TRUE(waitFor([&] { return !x_->viewable(icon); })) << "the icon stayed on screen without a tray";
+    startTray();
+    ASSERT_TRUE(waitFor([&] { return x_->trayRuns(); }));
+    EXPECT_NE(dockedIcon(), XCB_NONE);
 }
 
 TEST_F(TrayIconTest, FolderDroppedOnTheIconIsAddedAndSelectedAndItsHintTakesNoFocus) {
