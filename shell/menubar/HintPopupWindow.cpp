@@ -6,7 +6,7 @@
 #include <QPropertyAnimation>
 #include <QSvgRenderer>
 
-#include "platform/tray/Compositing.h"
+#include "platform/desktop/CompositingManager.h"
 
 namespace glimmora {
 
@@ -40,12 +40,20 @@ std::unique_ptr<HintPopupWindow> HintPopupWindow::make(HintKind kind) {
     return {};
 }
 
-bool HintPopupWindow::compositing() const { return tray::compositorRuns(); }
+bool HintPopupWindow::compositing() const { return desktop::compositingManagerRunning(); }
 
 void HintPopupWindow::fadeIn(QPoint topLeft) {
     move(topLeft);
     const bool fade = compositing();
     setAttribute(Qt::WA_TranslucentBackground, fade);
+    // Without a compositor the window cannot be see-through: its shape is the rounded panel.
+    if (fade) {
+        clearMask();
+    } else {
+        QPainterPath panel;
+        panel.addRoundedRect(QRectF(0, 0, size_.width(), size_.height()), kCornerRadius, kCornerRadius);
+        setMask(QRegion(panel.toFillPolygon().toPolygon()));
+    }
     if (animation_) animation_->stop();
     setWindowOpacity(fade ? 0.0 : 1.0);
     show();

@@ -19,6 +19,8 @@ namespace glimmora {
 class HintPopupWindow final : public QWidget, public HintPopup {
 public:
     static constexpr std::chrono::milliseconds kFade{250};
+    // The corners of the hint pictures.
+    static constexpr double kCornerRadius = 9;
 
     // picture: a vector file of ours; size: its logical size.
     HintPopupWindow(const QString& picture, QSize size);
