@@ -6,6 +6,7 @@
 namespace glimmora::sharing {
 
 bool TextSharingService::perform(std::string_view text) const {
+    if (action) return action(text);
     return arguments && ServiceLauncher::launch(arguments(text));
 }
 

@@ -14,6 +14,9 @@ struct TextSharingService {
     std::string iconName;
     // The argument vector that shares text; argument 0 is the program.
     std::function<std::vector<std::string>(std::string_view text)> arguments;
+    // Shares text in this process instead (such as putting it on the clipboard); when set,
+    // arguments is not used.
+    std::function<bool(std::string_view text)> action;
 
     // Starts the service for text, detached from us. False when it could not be started.
     bool perform(std::string_view text) const;

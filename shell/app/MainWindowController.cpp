@@ -17,6 +17,7 @@
 #include "platform/reporting/UsageReporter.h"
 #include "shell/app/ScreenMapping.h"
 #include "platform/desktop/FileActions.h"
+#include "shell/app/SettingsMenu.h"
 #include "shell/views/MainWindow.h"
 #include "shell/views/MainWindowView.h"
 #include "shell/views/ResultsGridView.h"
@@ -33,7 +34,19 @@ MainWindowController::MainWindowController(GlimmoraDataSourceHelper& helper, Opt
     window_ = std::make_unique<MainWindow>();
     mainWindowView_ = new MainWindowView(window_.get());  // owned by the window
 
+    SettingsMenu::Actions menuActions;
+    menuActions.openPreferences = [this] {
+        if (didTapPreferences_) didTapPreferences_();
+    };
+    menuActions.openHelp = [this] {
+        if (openHelpBlock_) openHelpBlock_();
+    };
+    settingsMenu_ = std::make_unique<SettingsMenu>(glimmoraDataSource_, std::move(menuActions), options_.shareServices);
+
     // Bindings.
+    mainWindowView_->headerView()->didTapSettings = [this](QObject* sender, QWidget* anchor) {
+        showSettingsMenu(sender, anchor);
+    };
     mainWindowView_->addFolder = [this](const std::string& folderPath) { addDroppedFolder(folderPath); };
     SearchBindings::Outputs outputs;
     outputs.grid = [this](const std::vector<NewScreenShot>& items, long long columns) {
@@ -52,6 +65,7 @@ MainWindowController::MainWindowController(GlimmoraDataSourceHelper& helper, Opt
 MainWindowController::~MainWindowController() {
     // The subscriptions go before the views they feed.
     bindings_.reset();
+    settingsMenu_.reset();
     if (window_) window_->removeEventFilter(this);
 }
 
@@ -143,6 +157,13 @@ void MainWindowController::saveFrame() {
                                                  .arg(g.height())
                                                  .toStdString());
 }
+
+void MainWindowController::showSettingsMenu(QObject*, QWidget*) {
+    // The button reports its release, so the pointer is where it was let go.
+    showSettingsMenuAt(options_.pointerLocation ? options_.pointerLocation() : QCursor::pos());
+}
+
+void MainWindowController::showSettingsMenuAt(const QPoint& globalPosition) { settingsMenu_->popUp(globalPosition); }
 
 bool MainWindowController::isVisible() const { return window_->isVisible(); }
 

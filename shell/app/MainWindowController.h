@@ -28,7 +28,9 @@ class GlimmoraDataSource;
 class GlimmoraDataSourceHelper;
 class MainWindow;
 class MainWindowView;
+class PromotionShareServices;
 class ScreenshotViewItem;
+class SettingsMenu;
 
 namespace defaults {
 class UserDefaults;
@@ -43,6 +45,10 @@ public:
         std::function<QScreen*()> mainScreen;
         // Passed on to the search bindings (tests time and fake the searches).
         SearchBindings::Options bindings;
+        // Where the settings menu's "Share" entries come from; empty: the desktop's.
+        std::shared_ptr<PromotionShareServices> shareServices;
+        // Where the pointer is, in global coordinates; empty: QCursor::pos().
+        std::function<QPoint()> pointerLocation;
     };
 
     static constexpr const char* kFrameAutosaveName = "GlimmoraMainWindowFrame";
@@ -66,6 +72,12 @@ public:
     void setOpenHelpBlock(std::function<void()> block) override { openHelpBlock_ = std::move(block); }
     const std::function<void()>& didTapPreferences() const { return didTapPreferences_; }
     const std::function<void()>& openHelpBlock() const { return openHelpBlock_; }
+
+    // The settings button: pops the settings menu up where the button was released. The
+    // sender is not used.
+    void showSettingsMenu(QObject* sender, QWidget* anchor);
+    void showSettingsMenuAt(const QPoint& globalPosition) override;
+    SettingsMenu& settingsMenu() const { return *settingsMenu_; }
 
     MainWindow& window() const { return *window_; }
     MainWindowView& mainWindowView() const { return *mainWindowView_; }
@@ -112,6 +124,7 @@ private:
     std::unique_ptr<MainWindow> window_;
     MainWindowView* mainWindowView_ = nullptr;  // owned by the window
     std::unique_ptr<SearchBindings> bindings_;
+    std::unique_ptr<SettingsMenu> settingsMenu_;
     double lastRow_ = 0;
     double lastColumn_ = 0;
     int layoutBuildCount_ = 0;
