@@ -115,6 +115,12 @@ void AppDelegate::showPopup() {
         reporting::Reporting::record("status_bar_click_close");
         return;
     }
+    // The press on the tray icon took the activation first, and that hid the window: the
+    // click meant to close it.
+    if (mainWindowController_ && mainWindowController_->hidByDeactivationWithin(kStatusItemClickAfterHide)) {
+        reporting::Reporting::record("status_bar_click_close");
+        return;
+    }
     const std::optional<QRect> frame =
         services_.statusItemWindowFrame ? services_.statusItemWindowFrame() : std::optional<QRect>();
     // A tray that tells no geometry (a StatusNotifierItem host) only reports real clicks.

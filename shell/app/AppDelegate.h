@@ -2,6 +2,7 @@
 // The application's delegate: the launch sequence, the global shortcut's toggle, the
 // status item's click, the end of the walkthrough, termination and the few application
 // actions. One instance for the life of the process; main thread only.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -62,6 +63,9 @@ public:
 
     static constexpr const char* kCrashOnExceptionsKey = "NSApplicationCrashOnExceptions";
     static constexpr const char* kDontShowStartAtLoginPromptKey = "dontShowStartAtLoginPrompt";
+    // A tray click this soon after the search window hid because activation left the
+    // application is the click that took the activation: it closes, never reopens.
+    static constexpr std::chrono::milliseconds kStatusItemClickAfterHide{400};
 
     explicit AppDelegate(Services services);
     ~AppDelegate();

@@ -1,5 +1,6 @@
 #pragma once
 // The windows the application delegate shows and hides, as it sees them.
+#include <chrono>
 #include <functional>
 
 class QPoint;
@@ -26,6 +27,12 @@ public:
     // Pops up the settings menu at a point in global coordinates (the tray icon's right
     // click shows the same menu as the settings button).
     virtual void showSettingsMenuAt(const QPoint& globalPosition) { (void)globalPosition; }
+    // Whether the window last went away because activation left the application, no more
+    // than `within` ago (a click elsewhere that hid it may be meant to hide it).
+    virtual bool hidByDeactivationWithin(std::chrono::milliseconds within) const {
+        (void)within;
+        return false;
+    }
 };
 
 // The status item in the tray, as the delegate uses it.

@@ -33,6 +33,10 @@ MainWindowController::MainWindowController(GlimmoraDataSourceHelper& helper, Opt
     : glimmoraDataSource_(helper.sharedDataSource()), options_(std::move(options)) {
     window_ = std::make_unique<MainWindow>();
     mainWindowView_ = new MainWindowView(window_.get());  // owned by the window
+    hider_ = std::make_unique<SearchWindowHider>(*window_, [this] {
+        mainWindowView_->collectionView()->deselectAll();
+        window_->hide();
+    });
 
     SettingsMenu::Actions menuActions;
     menuActions.openPreferences = [this] {
@@ -106,7 +110,7 @@ void MainWindowController::setUpWindow() {
     w.openPreferences = [this] {
         if (didTapPreferences_) didTapPreferences_();
     };
-    w.didResignMain = [this] { windowDidResignMain(); };
+    w.willStartSystemMoveResize = [this] { hider_->windowManagerMoveResizeStarted(); };
     w.installEventFilter(this);
 }
 
@@ -121,10 +125,6 @@ bool MainWindowController::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::Move:
         case QEvent::Resize:
             if (window_->isVisible() && !restoringFrame_) saveFrame();
-            break;
-        case QEvent::WindowDeactivate:
-            // Clicking another window or application puts the search away.
-            if (window_->isVisible()) windowDidResignMain();
             break;
         default:
             break;
@@ -187,10 +187,7 @@ void MainWindowController::showWindow() {
     reporting::Reporting::record("open_window", {{"style", std::string(rawValue(style))}});
 }
 
-void MainWindowController::hideWindow() {
-    mainWindowView_->collectionView()->deselectAll();
-    window_->hide();
-}
+void MainWindowController::hideWindow(SearchWindowHider::Reason reason) { hider_->hide(reason); }
 
 bool MainWindowController::handleTypedCharacters(const std::string& characters) {
     if (mainWindowView_->style != WindowStyle::minimal) return false;
@@ -202,13 +199,11 @@ bool MainWindowController::handleTypedCharacters(const std::string& characters) 
 
 bool MainWindowController::closeIfMinimal() {
     if (mainWindowView_->style != WindowStyle::minimal) return false;
-    hideWindow();
+    hideWindow(SearchWindowHider::Reason::escape);
     return true;
 }
 
-void MainWindowController::cancelOperation() { hideWindow(); }
-
-void MainWindowController::windowDidResignMain() { hideWindow(); }
+void MainWindowController::cancelOperation() { hideWindow(SearchWindowHider::Reason::escape); }
 
 void MainWindowController::addDroppedFolder(const std::string& folderPath) {
     if (auto directory = glimmoraDataSource_->addDirectory(folderPath)) glimmoraDataSource_->selectDirectory(directory);

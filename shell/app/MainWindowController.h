@@ -18,6 +18,7 @@
 #include "shell/app/AppWindow.h"
 #include "shell/app/GridLayoutFactors.h"
 #include "shell/app/SearchBindings.h"
+#include "shell/app/SearchWindowHider.h"
 #include "shell/app/SearchWindowStatus.h"
 
 class QScreen;
@@ -67,7 +68,14 @@ public:
     // preference and records "open_window". Does not activate the application.
     void showWindow() override;
     // Clears the grid's selection and hides the window.
-    void hideWindow() override;
+    void hideWindow() override { hideWindow(SearchWindowHider::Reason::other); }
+    void hideWindow(SearchWindowHider::Reason reason);
+    bool hidByDeactivationWithin(std::chrono::milliseconds within) const override {
+        return hider_->hidByDeactivationWithin(within);
+    }
+    // Decides when the window goes away because the user turned elsewhere; our transient
+    // windows (the preview, menus) register with it.
+    SearchWindowHider& hider() const { return *hider_; }
     void setDidTapPreferences(std::function<void()> block) override { didTapPreferences_ = std::move(block); }
     void setOpenHelpBlock(std::function<void()> block) override { openHelpBlock_ = std::move(block); }
     const std::function<void()>& didTapPreferences() const { return didTapPreferences_; }
@@ -89,7 +97,6 @@ public:
     bool closeIfMinimal();
     // Escape that went the standard way.
     void cancelOperation();
-    void windowDidResignMain();
     // Adds the folder (or finds it among the saved ones) and selects it.
     void addDroppedFolder(const std::string& folderPath);
 
@@ -123,6 +130,7 @@ private:
     // Declared before the bindings, which feed it and must go first.
     std::unique_ptr<MainWindow> window_;
     MainWindowView* mainWindowView_ = nullptr;  // owned by the window
+    std::unique_ptr<SearchWindowHider> hider_;
     std::unique_ptr<SearchBindings> bindings_;
     std::unique_ptr<SettingsMenu> settingsMenu_;
     double lastRow_ = 0;

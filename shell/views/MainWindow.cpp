@@ -70,11 +70,6 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void MainWindow::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && didResignMain) didResignMain();
-}
-
 void MainWindow::mousePressEvent(QMouseEvent* event) {
     // The window has no title bar: dragging its background moves it, except over the grid,
     // where a press selects.
@@ -84,6 +79,7 @@ void MainWindow::mousePressEvent(QMouseEvent* event) {
         if (qobject_cast<ResultsGridView*>(w) != nullptr) overGrid = true;
     }
     if (event->button() == Qt::LeftButton && !overGrid && windowHandle() != nullptr) {
+        if (willStartSystemMoveResize) willStartSystemMoveResize();
         windowHandle()->startSystemMove();
         event->accept();
         return;

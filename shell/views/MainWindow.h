@@ -31,8 +31,9 @@ public:
     std::function<bool()> closeWindow;
     // Escape that closeWindow did not take (the window's standard cancel).
     std::function<void()> cancelOperation;
-    // The window stopped being the active window.
-    std::function<void()> didResignMain;
+    // The window manager is about to move or resize the window at our request (it takes the
+    // activation for as long as it does).
+    std::function<void()> willStartSystemMoveResize;
 
     // The routing above for one key press; true when it was consumed.
     bool routeKeyPress(const QKeyEvent& event);
@@ -43,7 +44,6 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 protected:
-    void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:

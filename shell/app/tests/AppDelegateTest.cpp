@@ -49,7 +49,11 @@ public:
     }
     void setDidTapPreferences(std::function<void()> block) override { didTapPreferences = std::move(block); }
     void setOpenHelpBlock(std::function<void()> block) override { openHelp = std::move(block); }
+    bool hidByDeactivationWithin(std::chrono::milliseconds within) const override {
+        return hiddenByDeactivationAgo && *hiddenByDeactivationAgo <= within;
+    }
     bool visible = false;
+    std::optional<std::chrono::milliseconds> hiddenByDeactivationAgo;
     std::function<void()> didTapPreferences;
     std::function<void()> openHelp;
 
@@ -231,6 +235,34 @@ TEST_F(AppDelegateTest, TheStatusItemClickOpensOnlyInsideItsWindowOrWithoutOne) 
     EXPECT_FALSE(search->visible);
     EXPECT_EQ(reporter->events().back().name, "status_bar_click_close");
     EXPECT_EQ(reporter->events(std::string_view("status_bar_click_open")).size(), 3u);
+}
+
+TEST_F(AppDelegateTest, ATrayClickRightAfterItsPressHidTheWindowClosesInsteadOfReopening) {
+    makeDelegate().applicationDidFinishLaunching();
+    search->hideWindow();
+    statusFrame = QRect(100, 0, 24, 24);
+    pointer = QPoint(110, 10);
+    struct Case {
+        const char* name;
+        std::optional<std::chrono::milliseconds> hiddenAgo;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"hid by deactivation just now", std::chrono::milliseconds(50), false},
+        {"hid by deactivation at the limit", AppDelegate::kStatusItemClickAfterHide, false},
+        {"hid by deactivation long ago", std::chrono::milliseconds(2000), true},
+        {"hid otherwise", std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        search->visible = false;
+        search->hiddenByDeactivationAgo = c.hiddenAgo;
+        const auto before = reporter->events().size();
+        delegate->showPopup();
+        EXPECT_EQ(search->visible, c.opens) << c.name;
+        ASSERT_EQ(reporter->events().size(), before + 1) << c.name;
+        EXPECT_EQ(reporter->events().back().name, c.opens ? "status_bar_click_open" : "status_bar_click_close")
+            << c.name;
+    }
 }
 
 TEST_F(AppDelegateTest, StatusItemBlocksAndReopenAndTermination) {
