@@ -42,6 +42,7 @@ public:
 
     // False without a display in DISPLAY or when it does not answer.
     bool connected() const { return xcb_connection_has_error(connection_) == 0; }
+    xcb_connection_t* connection() const { return connection_; }
 
     // The first keycode that produces keysym in the current keymap; 0 when none does.
     std::uint8_t keycode(xcb_keysym_t keysym) {
@@ -106,6 +107,18 @@ public:
         std::vector<xcb_keysym_t> syms(perKeycode, 0);
         syms[0] = keysym;
         xcb_change_keyboard_mapping(connection_, 1, code, perKeycode, syms.data());
+        sync();
+    }
+
+    // The pointer to (x, y) on the screen, and the first button down or up.
+    void movePointer(int x, int y) {
+        xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, static_cast<std::int16_t>(x),
+                            static_cast<std::int16_t>(y), 0);
+        sync();
+    }
+    void button(bool press) {
+        xcb_test_fake_input(connection_, press ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE,
+                            0, 0, 0);
         sync();
     }
 

@@ -1,6 +1,11 @@
 #include "shell/app/MainWindowController.h"
 
+#include <QApplication>
 #include <QCursor>
+#include <QDrag>
+#include <QMenu>
+#include <QMimeData>
+#include <QUrl>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -14,7 +19,9 @@
 #include "library/GlimmoraDataSourceHelper.h"
 #include "library/PreferencesDataSource.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/preview/PreviewPanel.h"
 #include "platform/reporting/UsageReporter.h"
+#include "shell/app/DragOutResult.h"
 #include "shell/app/ScreenMapping.h"
 #include "platform/desktop/FileActions.h"
 #include "shell/app/SettingsMenu.h"
@@ -23,6 +30,7 @@
 #include "shell/views/ResultsGridView.h"
 #include "shell/views/ScreenshotViewItem.h"
 #include "shell/views/SearchHeaderView.h"
+#include "shell/views/ThumbnailImageView.h"
 
 namespace glimmora {
 
@@ -46,6 +54,8 @@ MainWindowController::MainWindowController(GlimmoraDataSourceHelper& helper, Opt
         if (openHelpBlock_) openHelpBlock_();
     };
     settingsMenu_ = std::make_unique<SettingsMenu>(glimmoraDataSource_, std::move(menuActions), options_.shareServices);
+    // Opening the menu, or one of its submenus, keeps the search window up.
+    settingsMenu_->willShowMenu = [this](QMenu* menu) { hider_->registerTransientWindow(menu); };
 
     // Bindings.
     mainWindowView_->headerView()->didTapSettings = [this](QObject* sender, QWidget* anchor) {
@@ -70,6 +80,7 @@ MainWindowController::~MainWindowController() {
     // The subscriptions go before the views they feed.
     bindings_.reset();
     settingsMenu_.reset();
+    previewPanel_.reset();
     if (window_) window_->removeEventFilter(this);
 }
 
@@ -103,7 +114,7 @@ void MainWindowController::setUpWindow() {
         restoringFrame_ = false;
     }
 
-    w.showQuickLook = [] { return false; };
+    w.showQuickLook = [this] { return toggleQuickLook(); };
     w.keyPressed = [this](const QString& characters) { return handleTypedCharacters(characters.toStdString()); };
     w.closeWindow = [this] { return closeIfMinimal(); };
     w.cancelOperation = [this] { cancelOperation(); };
@@ -115,6 +126,9 @@ void MainWindowController::setUpWindow() {
 }
 
 void MainWindowController::setUpCollectionView() {
+    mainWindowView_->collectionView()->dragItems = [this](const std::vector<std::size_t>& indexes) {
+        dragItems(indexes);
+    };
     mainWindowView_->collectionView()->makeItem = [this](ScreenshotViewItem& cell, const NewScreenShot& screenshot,
                                                          std::size_t index) { makeItem(cell, screenshot, index); };
 }
@@ -248,6 +262,125 @@ void MainWindowController::makeItem(ScreenshotViewItem& cell, const NewScreenSho
 void MainWindowController::collectionItemDoubleClick(const ScreenshotViewItem& sender) {
     if (!mainWindowView_->collectionView()->indexOf(&sender)) return;
     if (sender.screenShot) desktop::openFile(sender.screenShot->url());
+}
+
+}  // namespace glimmora
+
+namespace glimmora {
+
+preview::PreviewPanel& MainWindowController::previewPanel() {
+    if (!previewPanel_) {
+        previewPanel_ = std::make_unique<preview::PreviewPanel>();
+        // The preview taking the activation keeps the search window up; activation leaving
+        // the preview for another application puts both away (the hider sees to that).
+        hider_->registerTransientWindow(previewPanel_.get());
+        previewPanel_->didClose = [this](bool dismissed) {
+            // Closed by the user: the search window has the keys again.
+            if (!dismissed && window_->isVisible()) window_->activateWindow();
+        };
+    }
+    return *previewPanel_;
+}
+
+bool MainWindowController::isPreviewOpen() const { return previewPanel_ && previewPanel_->isOpen(); }
+
+std::size_t MainWindowController::numberOfPreviewItems() const {
+    return quickLookItemCount(mainWindowView_->collectionView()->items());
+}
+
+std::optional<NewScreenShot> MainWindowController::previewItem() const {
+    return quickLookItem(mainWindowView_->collectionView()->items(), mainWindowView_->selectedVisibleItemIndex());
+}
+
+QRect MainWindowController::previewSourceFrame() const {
+    const std::optional<QRectF> rect = mainWindowView_->selectedItemImageRect();
+    if (!rect || !mainWindowView_->window()) return {};
+    return QRect(mainWindowView_->mapToGlobal(rect->topLeft().toPoint()), rect->size().toSize());
+}
+
+bool MainWindowController::toggleQuickLook() {
+    QuickLookState state;
+    state.previewOpen = isPreviewOpen();
+    state.highlightedIndex = mainWindowView_->selectedVisibleItemIndex();
+    state.lastTextChangedTime = mainWindowView_->headerView()->lastTextChangedTime();
+    state.now = options_.now ? options_.now() : QuickLookState::Clock::now();
+    switch (quickLookDecision(state)) {
+        case QuickLookAction::passKey:
+            return false;
+        case QuickLookAction::close:
+            previewPanel_->close();
+            return true;
+        case QuickLookAction::open:
+            break;
+    }
+    if (numberOfPreviewItems() == 0) return false;
+    // Item, rectangle and picture are taken now: mapping the preview sends the grid leave
+    // events that clear the highlight.
+    const std::optional<NewScreenShot> item = previewItem();
+    if (!item) return false;
+    const QRect source = previewSourceFrame();
+    QImage placeholder;
+    if (ScreenshotViewItem* cell = mainWindowView_->collectionView()->itemAt(*state.highlightedIndex)) {
+        placeholder = cell->screenshotImageView()->image();
+    }
+    previewPanel().open(QString::fromStdString(item->url().string()), source, placeholder, window_.get());
+    reporting::Reporting::record("quicklook_open");
+    return true;
+}
+
+std::unique_ptr<QMimeData> MainWindowController::dragData(const std::vector<std::size_t>& indexes) const {
+    const std::vector<NewScreenShot>& items = mainWindowView_->collectionView()->items();
+    QList<QUrl> urls;
+    QStringList paths;
+    for (const std::size_t index : indexes) {
+        if (index >= items.size()) continue;
+        const QString path = QString::fromStdString(items[index].url().string());
+        urls << QUrl::fromLocalFile(path);
+        paths << path;
+    }
+    if (urls.isEmpty()) return nullptr;
+    auto data = std::make_unique<QMimeData>();
+    data->setUrls(urls);
+    data->setText(paths.join(QLatin1Char('\n')));
+    return data;
+}
+
+void MainWindowController::dragItems(const std::vector<std::size_t>& indexes) {
+    std::unique_ptr<QMimeData> data = dragData(indexes);
+    if (!data) return;
+    QImage picture;
+    const std::vector<NewScreenShot>& items = mainWindowView_->collectionView()->items();
+    for (const std::size_t index : indexes) {
+        ScreenshotViewItem* cell = index < items.size() ? mainWindowView_->collectionView()->itemAt(index) : nullptr;
+        if (cell && cell->screenshotImageView()->hasImage()) {
+            picture = cell->screenshotImageView()->image();
+            break;
+        }
+    }
+    Qt::DropAction action = Qt::IgnoreAction;
+    if (options_.runDrag) {
+        action = options_.runDrag(data.get(), picture);
+    } else {
+        auto* drag = new QDrag(window_.get());  // owned by Qt once exec starts
+        drag->setMimeData(data.release());
+        if (!picture.isNull()) {
+            const QImage scaled = picture.scaled(QSize(160, 160) * picture.devicePixelRatio(), Qt::KeepAspectRatio,
+                                                 Qt::SmoothTransformation);
+            drag->setPixmap(QPixmap::fromImage(scaled));
+            drag->setHotSpot(QPoint(scaled.width(), scaled.height()) / (2 * scaled.devicePixelRatio()));
+        }
+        // Copy is the default, so a plain drop into a folder never takes the screenshot
+        // out of the watched folder; a move is the target's to make.
+        action = drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
+    }
+    draggingSessionEnded(dragOperationNumber(action));
+}
+
+void MainWindowController::draggingSessionEnded(int operation) {
+    reporting::Reporting::record("window_drag_ended", {{"operation_string", std::to_string(operation)},
+                                                       {"has_delete", false},
+                                                       {"is_empty_operation", operation == 0}});
+    if (dragOutcome(operation).hideWindow) hideWindow();
 }
 
 }  // namespace glimmora

@@ -17,10 +17,12 @@
 #include "library/NewScreenShot.h"
 #include "shell/app/AppWindow.h"
 #include "shell/app/GridLayoutFactors.h"
+#include "shell/app/QuickLookDecision.h"
 #include "shell/app/SearchBindings.h"
 #include "shell/app/SearchWindowHider.h"
 #include "shell/app/SearchWindowStatus.h"
 
+class QMimeData;
 class QScreen;
 
 namespace glimmora {
@@ -36,6 +38,9 @@ class SettingsMenu;
 namespace defaults {
 class UserDefaults;
 }
+namespace preview {
+class PreviewPanel;
+}
 
 class MainWindowController final : public QObject, public SearchWindow {
 public:
@@ -50,6 +55,10 @@ public:
         std::shared_ptr<PromotionShareServices> shareServices;
         // Where the pointer is, in global coordinates; empty: QCursor::pos().
         std::function<QPoint()> pointerLocation;
+        // The monotonic clock of the typing guard; empty: steady_clock::now.
+        std::function<QuickLookState::Clock::time_point()> now;
+        // Runs a drag out of the grid and returns the drop's action; empty: QDrag::exec.
+        std::function<Qt::DropAction(QMimeData* data, const QImage& picture)> runDrag;
     };
 
     static constexpr const char* kFrameAutosaveName = "GlimmoraMainWindowFrame";
@@ -86,6 +95,27 @@ public:
     void showSettingsMenu(QObject* sender, QWidget* anchor);
     void showSettingsMenuAt(const QPoint& globalPosition) override;
     SettingsMenu& settingsMenu() const { return *settingsMenu_; }
+
+    // The space bar: closes an open preview, else previews the highlighted cell unless the
+    // search field was edited within the last 2 s. True when the key was used.
+    bool toggleQuickLook();
+    bool isPreviewOpen() const;
+    // The preview window, made on first use.
+    preview::PreviewPanel& previewPanel();
+    // What the preview shows: one item while the grid shows any; the highlighted one, else
+    // the first.
+    std::size_t numberOfPreviewItems() const;
+    std::optional<NewScreenShot> previewItem() const;
+    // Where the highlighted cell's image lies on screen; empty without one.
+    QRect previewSourceFrame() const;
+
+    // Drag out of the grid: the files of the given items (as URLs and as text), with Copy,
+    // Move and Link offered and Copy the default.
+    void dragItems(const std::vector<std::size_t>& indexes);
+    std::unique_ptr<QMimeData> dragData(const std::vector<std::size_t>& indexes) const;
+    // The drag ended with operation (none 0, copy 1, link 2, move 16): records
+    // "window_drag_ended" and hides the window when the drop did something.
+    void draggingSessionEnded(int operation);
 
     MainWindow& window() const { return *window_; }
     MainWindowView& mainWindowView() const { return *mainWindowView_; }
@@ -133,6 +163,7 @@ private:
     std::unique_ptr<SearchWindowHider> hider_;
     std::unique_ptr<SearchBindings> bindings_;
     std::unique_ptr<SettingsMenu> settingsMenu_;
+    std::unique_ptr<preview::PreviewPanel> previewPanel_;
     double lastRow_ = 0;
     double lastColumn_ = 0;
     int layoutBuildCount_ = 0;

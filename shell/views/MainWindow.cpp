@@ -58,10 +58,13 @@ bool MainWindow::routeKeyPress(const QKeyEvent& event) {
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
-        // A key press goes first to the focus widget (or the window without one) and then,
-        // when ignored, up through its parents; only that first delivery is routed.
+        // A key press goes first to the window's focus widget (or the window without one)
+        // and then, when ignored, up through its parents; only that first delivery is
+        // routed. The window's own focus widget, not the application's: keys reach the
+        // window whenever the X server gives it the focus, also in the moments when Qt
+        // does not count it as the active window yet.
         auto* widget = static_cast<QWidget*>(watched);
-        QWidget* focus = QApplication::focusWidget();
+        QWidget* focus = focusWidget();
         const bool firstDelivery = focus != nullptr ? widget == focus : widget == this;
         if (firstDelivery && widget->window() == this && routeKeyPress(*static_cast<QKeyEvent*>(event))) {
             return true;

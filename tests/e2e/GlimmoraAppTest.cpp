@@ -19,6 +19,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPoint>
+#include <QSize>
 
 #include <chrono>
 #include <cstdlib>
@@ -41,6 +43,7 @@
 #include "library/FolderListing.h"
 #include "platform/defaults/UserDefaults.h"
 #include "testsupport/TestSupport.h"
+#include "tests/e2e/XdndPeers.h"
 #include "testsupport/XTestClient.h"
 
 extern char** environ;
@@ -107,6 +110,21 @@ public:
         auto attributes = xReply(xcb_get_window_attributes_reply(
             connection_, xcb_get_window_attributes(connection_, *window), nullptr));
         return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    }
+
+    bool isViewable(xcb_window_t window) {
+        auto attributes = xReply(xcb_get_window_attributes_reply(
+            connection_, xcb_get_window_attributes(connection_, window), nullptr));
+        return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    }
+
+    // The window's top-left corner and size on the screen.
+    std::optional<std::pair<QPoint, QSize>> frame(xcb_window_t window) {
+        auto geometry = xReply(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
+        auto origin = xReply(xcb_translate_coordinates_reply(
+            connection_, xcb_translate_coordinates(connection_, window, root_, 0, 0), nullptr));
+        if (!geometry || !origin) return std::nullopt;
+        return std::make_pair(QPoint(origin->dst_x, origin->dst_y), QSize(geometry->width, geometry->height));
     }
 
     bool hasFocus(xcb_window_t window) {
@@ -402,6 +420,12 @@ protected:
         return waitFor(condition, bound);
     }
     bool shown(const std::string& title = "Glimmora") { return x_->isShown(app_->pid(), title); }
+    // The process's window with this title while it is on screen.
+    std::optional<xcb_window_t> shownWindow(pid_t pid, const std::string& title) {
+        if (!x_->isShown(pid, title)) return std::nullopt;
+        return x_->applicationWindow(pid, title);
+    }
+    void movePointer(QPoint to) { x_->movePointer(to.x(), to.y()); }
 
     std::unique_ptr<XClient> x_;
     std::unique_ptr<testsupport::TempDir> home_;
@@ -600,6 +624,91 @@ TEST_F(GlimmoraAppTest, FirstStartWalksThroughToTheSearchWindowOnTheChosenFolder
     ASSERT_TRUE(eventually([&] { return shown(); }, kWindowWait)) << "the second start shows no search window";
     EXPECT_FALSE(x_->applicationWindow(app_->pid(), kWalkthroughTitle).has_value()) << "the walkthrough came back";
     EXPECT_EQ(app_->stop(), 0);
+}
+
+// Space over a cell previews it above the search window, which stays; a cell dragged onto
+// a drop target of ours hands over its file's URL, and the search window goes.
+TEST_F(GlimmoraAppTest, SpacePreviewsTheHoveredCellAndACellDraggedOutDeliversItsFile) {
+    app_ = std::make_unique<AppProcess>(environment_);
+    ASSERT_TRUE(app_->started());
+    ASSERT_TRUE(eventually([&] { return shown(); }, kWindowWait)) << "the search window never appeared";
+    // Brought up by the shortcut, so it has the keyboard.
+    x_->chord({kControlL, kAltL}, 's');
+    ASSERT_TRUE(eventually([&] { return !shown(); }, kWindowWait));
+    x_->chord({kControlL, kAltL}, 's');
+    ASSERT_TRUE(eventually([&] { return shown(); }, kWindowWait));
+    ASSERT_TRUE(eventually([&] { return hasEvent(events_, "indexing_finished"); })) << "the folder was never indexed";
+    const auto window = x_->applicationWindow(app_->pid());
+    ASSERT_TRUE(window.has_value());
+    ASSERT_TRUE(eventually([&] { return x_->hasFocus(*window); }, kWindowWait)) << "the window has no keyboard focus";
+    ASSERT_TRUE(eventually([&] {
+        const QImage frame = x_->pixels(*window);
+        return !frame.isNull() && darkPatchesInGrid(frame) == 3;
+    })) << "the grid never showed the three screenshots";
+
+    // Three square cells in a row below the header (about 45 pixels): the middle of the
+    // first one.
+    const auto frame = x_->frame(*window);
+    ASSERT_TRUE(frame.has_value());
+    const int cell = frame->second.width() / 3;
+    const QPoint firstCell = frame->first + QPoint(cell / 2, 45 + cell / 2);
+    movePointer(firstCell - QPoint(10, 10));
+    movePointer(firstCell);
+
+    std::optional<xcb_window_t> preview;
+    for (int attempt = 0; attempt < 5 && !preview; ++attempt) {
+        x_->tap(kSpace);
+        eventually([&] { return (preview = shownWindow(app_->pid(), "Preview")).has_value(); }, 2s);
+    }
+    if (!preview) x_->pixels(*window).save(QStringLiteral(GLIMMORA_E2E_OUTPUT_DIR "/glimmora-no-preview.png"), "PNG");
+    ASSERT_TRUE(preview.has_value()) << "Space over a cell opened no preview (see glimmora-no-preview.png)";
+    EXPECT_TRUE(eventually([&] { return hasEvent(events_, "quicklook_open"); }));
+    EXPECT_TRUE(eventually([&] { return x_->hasFocus(*preview); }, kWindowWait)) << "the preview has no keyboard";
+    EXPECT_TRUE(shown()) << "the search window went away when the preview took the activation";
+
+    x_->tap(kSpace);
+    EXPECT_TRUE(eventually([&] { return !shownWindow(app_->pid(), "Preview"); }, kWindowWait))
+        << "Space did not close the preview";
+    EXPECT_TRUE(shown()) << "closing the preview took the search window with it";
+    EXPECT_TRUE(eventually([&] { return x_->hasFocus(*window); }, kWindowWait)) << "the keyboard did not come back";
+
+    // A drop target of ours, away from the search window, on a connection of its own.
+    testsupport::XTestClient targetSide;
+    ASSERT_TRUE(targetSide.connected());
+    traytest::XdndTarget target(targetSide.connection(), 40, 40, 300, 200);
+    ASSERT_TRUE(eventually([&] { return x_->isViewable(target.window()); })) << "the drop target never appeared";
+    target.pump(300ms);
+    // The window manager places the target where it likes.
+    const auto targetFrame = x_->frame(target.window());
+    ASSERT_TRUE(targetFrame.has_value());
+    const QPoint dropPoint = targetFrame->first + QPoint(targetFrame->second.width() / 2, targetFrame->second.height() / 2);
+    if (!shown()) {
+        x_->chord({kControlL, kAltL}, 's');
+        ASSERT_TRUE(eventually([&] { return shown(); }, kWindowWait));
+    }
+
+    movePointer(firstCell);
+    x_->button(true);
+    for (int step = 1; step <= 20; ++step) {
+        movePointer(firstCell + (dropPoint - firstCell) * step / 20);
+        target.pump(30ms);  // a hand's pace, answering the drag as it moves
+    }
+    target.pump(200ms);
+    x_->button(false);
+    eventually([&] {
+        target.pump(20ms);
+        return target.dropped().has_value();
+    });
+    ASSERT_TRUE(target.dropped().has_value())
+        << "the drop target received nothing (it saw " << (target.entered() ? "the drag enter" : "no drag") << ")";
+    EXPECT_EQ(target.dropped()->rfind("file://" + folder_.string() + "/", 0), 0u) << *target.dropped();
+    EXPECT_TRUE(eventually([&] { return hasEvent(events_, "window_drag_ended", [](const nlohmann::json& a) {
+        return a.value("operation_string", std::string()) == "1" && a.value("is_empty_operation", true) == false;
+    }); })) << "no window_drag_ended with the copy operation";
+    EXPECT_TRUE(eventually([&] { return !shown(); }, kWindowWait)) << "the search window stayed after the drop";
+    for (const char* word : {"invoice", "holiday", "kernel"}) {
+        EXPECT_TRUE(fs::exists(folder_ / (std::string(word) + ".png"))) << "a drop took " << word << " away";
+    }
 }
 
 }  // namespace

@@ -214,6 +214,7 @@ TEST_F(SettingsMenuTest, TheSettingsButtonOpensTheMenuWhereItWasReleasedAndNever
     QMenu* open = controller.settingsMenu().openMenu();
     ASSERT_NE(open, nullptr);
     EXPECT_TRUE(open->isVisible());
+    EXPECT_TRUE(controller.hider().isTransientWindow(open->windowHandle())) << "the menu keeps the window up";
     EXPECT_EQ(titles(*open).first(), "Preferences...");
     EXPECT_TRUE(open->geometry().contains(QPoint(321, 123)) || open->pos() == QPoint(321, 123));
 

@@ -118,6 +118,29 @@ TEST(MainWindowTest, KeysReachTheRoutingBeforeTheFocusedFieldOnce) {
     EXPECT_EQ(field->text(), "q");  // consumed before the field saw it
 }
 
+TEST(MainWindowTest, KeysAreRoutedWhileTheApplicationDoesNotCountTheWindowActive) {
+    // The X server can hand the window the keyboard before Qt counts it as active; the
+    // keys then reach the window's focus widget and must still be routed.
+    testsupport::testApplication<QApplication>();
+    QApplication::setActiveWindow(nullptr);
+    MainWindow window;
+    auto* field = new QLineEdit(&window);
+    int quickLooks = 0;
+    window.showQuickLook = [&] {
+        ++quickLooks;
+        return true;
+    };
+    window.show();
+    field->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), nullptr);
+    ASSERT_EQ(window.focusWidget(), field);
+
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+    QApplication::sendEvent(field, &space);
+    EXPECT_EQ(quickLooks, 1);
+    EXPECT_EQ(field->text(), "");
+}
+
 TEST(MainWindowTest, OffscreenWindowIsOpaque) {
     testsupport::testApplication<QApplication>();
     MainWindow window;
