@@ -94,7 +94,11 @@ void PreviewPanel::open(const QString& path, const QRect& sourceRect, const QIma
     if (!screen) screen = QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
     // Only the header is read here; the pixels are decoded off the main thread.
-    target_ = frameFor(previewSourceSize(path), available);
+    QSize picture = previewSourceSize(path);
+    // A page is drawn, not decoded: it is shown at twice its size in points (144 dpi) where
+    // the screen has room, so its text reads like the document's.
+    if (isPdf(path)) picture *= 2;
+    target_ = frameFor(picture, available);
 
     // Decoding starts before the window maps, so it overlaps the mapping and the zoom.
     const QSize box = QSize(target_.width() - 2 * kPadding, target_.height() - kTitleHeight - kPadding) *
