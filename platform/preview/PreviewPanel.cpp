@@ -14,6 +14,7 @@
 #include <QVariantAnimation>
 #include <QWindow>
 
+#include "platform/desktop/CompositingManager.h"
 #include "platform/preview/PreviewDecoder.h"
 
 namespace glimmora::preview {
@@ -25,13 +26,6 @@ QRect lerp(const QRect& a, const QRect& b, double t) {
                  std::max(1, mix(a.height(), b.height())));
 }
 
-bool compositorRuns() {
-    // A compositor is needed for rounded, see-through corners; without one the panel is a
-    // plain dark rectangle.
-    return QGuiApplication::platformName() != QLatin1String("offscreen") &&
-           QGuiApplication::primaryScreen() != nullptr && QGuiApplication::primaryScreen()->depth() == 32;
-}
-
 }  // namespace
 
 PreviewPanel::PreviewPanel(QWidget* parent)
@@ -41,7 +35,9 @@ PreviewPanel::PreviewPanel(QWidget* parent)
     setObjectName(QStringLiteral("GlimmoraPreview"));
     setWindowTitle(QStringLiteral("Preview"));
     setFocusPolicy(Qt::StrongFocus);
-    translucent_ = compositorRuns();
+    // Rounded, see-through corners need a compositor; without one the panel is a plain
+    // dark rectangle.
+    translucent_ = desktop::compositingManagerRunning();
     if (translucent_) setAttribute(Qt::WA_TranslucentBackground);
     decoders_->setMaxThreadCount(1);
     zoom_->setDuration(kZoomMs);
