@@ -226,8 +226,11 @@ void MainWindowController::addDroppedFolder(const std::string& folderPath) {
 void MainWindowController::applyLayoutAndSnapshot(const std::vector<NewScreenShot>& items,
                                                   long long columnPreference) {
     ResultsGridView& grid = *mainWindowView_->collectionView();
+    // Rows are as wide as the viewport (the scroll bar takes the rest), so the ratio is the
+    // viewport's; a grid never laid out has no size to take one from.
+    const QSize viewport = grid.hasBeenLaidOut() ? grid.viewport()->size() : QSize(0, 0);
     const GridLayoutDecision decision =
-        gridLayoutFactors(columnPreference, items.size(), grid.width(), grid.height());
+        gridLayoutFactors(columnPreference, items.size(), viewport.width(), viewport.height());
     if (gridLayoutNeedsRebuild({lastColumn_, lastRow_}, decision.factors)) {
         lastColumn_ = decision.factors.column;
         // A fallback row factor is not remembered, so the next update, when the grid has

@@ -51,9 +51,13 @@ void ResultsGridView::setItems(std::vector<NewScreenShot> items) {
             slot.cell->prepareForReuse();
         }
     }
+    std::set<std::size_t> selection;
+    for (const std::size_t old : selection_) {
+        if (const auto found = newIndex.find(items_[old]); found != newIndex.end()) selection.insert(found->second);
+    }
     items_ = std::move(items);
-    selection_.clear();
-    for (Slot& slot : slots_) slot.cell->setSelected(false);
+    selection_ = std::move(selection);
+    for (Slot& slot : slots_) slot.cell->setSelected(slot.index && selection_.contains(*slot.index));
     relayout();
 }
 
@@ -150,6 +154,7 @@ void ResultsGridView::scrollContentsBy(int dx, int dy) {
 
 void ResultsGridView::showEvent(QShowEvent* event) {
     QScrollArea::showEvent(event);
+    laidOut_ = true;
     relayout();
 }
 

@@ -39,7 +39,7 @@ public:
     std::function<QPoint()> pointerLocation;
 
     // Replaces the items (kept in this order). Cells of items still shown stay in place;
-    // the selection is cleared.
+    // items still present stay selected, wherever they move.
     void setItems(std::vector<NewScreenShot> items);
     const std::vector<NewScreenShot>& items() const { return items_; }
 
@@ -65,6 +65,10 @@ public:
     const std::set<std::size_t>& selectedIndexes() const { return selection_; }
     void selectItem(std::size_t index, bool extend);
     void deselectAll();
+
+    // Whether the grid has been on screen and so has a size of its own (a widget never shown
+    // reports a default size that means nothing).
+    bool hasBeenLaidOut() const { return laidOut_; }
 
     // Places the cells for the current size and scroll position now (otherwise done on
     // resize, scroll and show), then brings the hover highlight in line with the pointer.
@@ -97,6 +101,7 @@ private:
     QPoint pressPosition_;
     int columns_ = 1;
     double rowFactor_ = 1.0;
+    bool laidOut_ = false;
 };
 
 }  // namespace glimmora

@@ -6,6 +6,9 @@
 #include <QEvent>
 
 #include <cmath>
+#include <optional>
+
+#include <QScrollBar>
 
 #include "library/PreferencesDataSource.h"
 #include "platform/reactive/VirtualTimeScheduler.h"
@@ -148,7 +151,8 @@ TEST_F(MainWindowControllerTest, TheLayoutIsRebuiltOnlyWhenItsFactorsChange) {
 
     c.applyLayoutAndSnapshot(shots(2), 4);
     EXPECT_EQ(grid().columns(), 2);
-    EXPECT_DOUBLE_EQ(grid().rowFactor(), 2.0) << "one row as high as the grid";
+    EXPECT_DOUBLE_EQ(grid().rowFactor(), double(grid().viewport()->width()) / grid().viewport()->height())
+        << "one row as high as the grid's viewport";
 
     c.applyLayoutAndSnapshot({}, 4);
     EXPECT_EQ(grid().columns(), 1);
@@ -156,18 +160,43 @@ TEST_F(MainWindowControllerTest, TheLayoutIsRebuiltOnlyWhenItsFactorsChange) {
 }
 
 TEST_F(MainWindowControllerTest, AGridWithoutASizeGetsSquareCellsUntilTheNextUpdate) {
-    MainWindowController& c = make();
-    grid().resize(0, 0);
-    c.applyLayoutAndSnapshot(shots(2), 2);
-    EXPECT_EQ(grid().columns(), 2);
-    EXPECT_EQ(grid().rowFactor(), 2);
-    EXPECT_TRUE(std::isnan(c.lastRow()));
-    const int builds = c.layoutBuildCount();
+    // A window never shown: its grid reports Qt's default size, which is no size of its own.
+    // A zero size counts the same.
+    struct Case {
+        const char* name;
+        std::optional<QSize> forced;
+    };
+    const Case cases[] = {{"never shown", std::nullopt}, {"zero size", QSize(0, 0)}};
+    for (const Case& k : cases) {
+        MainWindowController& c = make();
+        ASSERT_FALSE(c.window().isVisible()) << k.name;
+        if (k.forced) grid().resize(*k.forced);
+        c.applyLayoutAndSnapshot(shots(2), 2);
+        EXPECT_EQ(grid().columns(), 2) << k.name;
+        EXPECT_EQ(grid().rowFactor(), 2) << k.name;
+        EXPECT_TRUE(std::isnan(c.lastRow())) << k.name;
+        const int builds = c.layoutBuildCount();
 
-    grid().resize(400, 100);
-    c.applyLayoutAndSnapshot(shots(2), 2);
-    EXPECT_EQ(c.layoutBuildCount(), builds + 1);
-    EXPECT_DOUBLE_EQ(grid().rowFactor(), 4.0);
+        c.showWindow();
+        c.applyLayoutAndSnapshot(shots(2), 2);
+        EXPECT_EQ(c.layoutBuildCount(), builds + 1) << k.name;
+        const QSize viewport = grid().viewport()->size();
+        ASSERT_GT(viewport.height(), 0) << k.name;
+        EXPECT_DOUBLE_EQ(grid().rowFactor(), double(viewport.width()) / viewport.height()) << k.name;
+        controller.reset();
+    }
+}
+
+TEST_F(MainWindowControllerTest, OneOrTwoColumnsTakeTheRowFromTheViewportSoNoNextRowPeeksIn) {
+    MainWindowController& c = make();
+    c.showWindow();
+    for (const int columns : {1, 2}) {
+        c.applyLayoutAndSnapshot(shots(6), columns);
+        const QSize viewport = grid().viewport()->size();
+        ASSERT_LT(viewport.width(), grid().width()) << "the scroll bar sits beside the viewport";
+        EXPECT_EQ(grid().cellRect(0).height(), viewport.height()) << columns << " columns: one row fills the view";
+        EXPECT_EQ(grid().cellRect(static_cast<std::size_t>(columns)).top(), viewport.height()) << columns;
+    }
 }
 
 TEST_F(MainWindowControllerTest, TheFrameIsSavedAndRestored) {

@@ -180,6 +180,37 @@ TEST_F(GridFixture, ANewListMovesKeptCellsAndRefillsTheRest) {
     EXPECT_EQ(generator->requestCount(), before + 1);  // only the new one is asked for
 }
 
+TEST_F(GridFixture, ANewListKeepsTheSelectionOfItemsStillPresent) {
+    auto shots = viewstest::screenshots(6);
+    showWithViewport(300, 200);
+    grid->setLayoutFactors(3, 3.0);
+    grid->setItems(shots);
+    grid->selectItem(1, false);
+    grid->selectItem(3, true);
+    grid->selectItem(4, true);
+
+    // A new screenshot comes first and item 4 goes away.
+    const auto extra = viewstest::screenshots(7).back();
+    std::vector<NewScreenShot> next = {extra, shots[0], shots[1], shots[2], shots[3], shots[5]};
+    grid->setItems(next);
+    EXPECT_EQ(grid->selectedIndexes(), (std::set<std::size_t>{2, 4})) << "the same screenshots, moved along";
+    ASSERT_NE(grid->itemAt(2), nullptr);
+    EXPECT_TRUE(grid->itemAt(2)->isSelected()) << "and shown as selected";
+    ASSERT_NE(grid->itemAt(1), nullptr);
+    EXPECT_FALSE(grid->itemAt(1)->isSelected());
+
+    grid->setItems({});
+    EXPECT_TRUE(grid->selectedIndexes().empty());
+}
+
+TEST_F(GridFixture, AGridIsLaidOutOnceItHasBeenShown) {
+    EXPECT_FALSE(grid->hasBeenLaidOut()) << "never shown: its size is Qt's default, not its own";
+    showWithViewport(300, 200);
+    EXPECT_TRUE(grid->hasBeenLaidOut());
+    grid->hide();
+    EXPECT_TRUE(grid->hasBeenLaidOut()) << "hidden again, it keeps the size it had";
+}
+
 TEST_F(GridFixture, HoverFollowsTheCellUnderAStillPointerWhileScrolling) {
     showWithViewport(300, 200);
     grid->setLayoutFactors(3, 3.0);
