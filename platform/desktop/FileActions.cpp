@@ -3,6 +3,8 @@
 #include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -13,15 +15,28 @@ namespace glimmora::desktop {
 
 namespace {
 
-QUrl fileUrl(const std::filesystem::path& file) {
-    return QUrl::fromLocalFile(QString::fromStdString(std::filesystem::absolute(file).lexically_normal().string()));
+std::filesystem::path absolutePath(const std::filesystem::path& file) {
+    return std::filesystem::absolute(file).lexically_normal();
+}
+
+QUrl fileUrl(const std::filesystem::path& file) { return QUrl::fromLocalFile(QString::fromStdString(absolutePath(file).string())); }
+
+void openContainingFolder(const std::filesystem::path& file,
+                          const std::function<void(const std::filesystem::path& folder)>& openFolder) {
+    const std::filesystem::path folder = absolutePath(file).parent_path();
+    if (openFolder) {
+        openFolder(folder);
+    } else {
+        QDesktopServices::openUrl(fileUrl(folder));
+    }
 }
 
 }  // namespace
 
 void openFile(const std::filesystem::path& file) { QDesktopServices::openUrl(fileUrl(file)); }
 
-void revealFile(const std::filesystem::path& file) {
+void revealFile(const std::filesystem::path& file,
+                          std::function<void(const std::filesystem::path& folder)> openFolder) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
         QDBusMessage call =
@@ -29,12 +44,22 @@ void revealFile(const std::filesystem::path& file) {
                                            QStringLiteral("/org/freedesktop/FileManager1"),
                                            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
         call << QStringList{fileUrl(file).toString(QUrl::FullyEncoded)} << QString();
-        // Short timeout: with no file manager the bus answers at once with an error, and a
-        // slow one must not freeze the window.
-        const QDBusMessage reply = bus.call(call, QDBus::Block, 2000);
-        if (reply.type() == QDBusMessage::ReplyMessage) return;
+        // A file manager that is being started by the bus may take a while; only an error
+        // (nobody provides the service, or it failed) means it will not show the file. A
+        // timeout is no error of the file manager's: it may still come up, so nothing else
+        // is opened then.
+        auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 25000));
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [file, openFolder](QDBusPendingCallWatcher* w) {
+            const QDBusPendingReply<> reply = *w;
+            if (reply.isError() && reply.error().type() != QDBusError::Timeout &&
+                reply.error().type() != QDBusError::NoReply) {
+                openContainingFolder(file, openFolder);
+            }
+            w->deleteLater();
+        });
+        return;
     }
-    QDesktopServices::openUrl(fileUrl(std::filesystem::absolute(file).parent_path()));
+    openContainingFolder(file, openFolder);
 }
 
 void copyFile(const std::filesystem::path& file) {
@@ -50,7 +75,7 @@ std::unique_ptr<QMimeData> fileMimeData(const std::filesystem::path& file) {
     data->setUrls({url});
     const QByteArray encoded = url.toEncoded();
     data->setData(QStringLiteral("x-special/gnome-copied-files"), QByteArray("copy\n") + encoded);
-    data->setText(QString::fromUtf8(encoded));
+    data->setText(QString::fromStdString(absolutePath(file).string()));
     return data;
 }
 

@@ -22,6 +22,7 @@
 #include "platform/preview/PreviewPanel.h"
 #include "platform/reporting/UsageReporter.h"
 #include "shell/app/DragOutResult.h"
+#include "platform/sharing/SharingService.h"
 #include "shell/app/ScreenMapping.h"
 #include "platform/desktop/FileActions.h"
 #include "shell/app/SettingsMenu.h"
@@ -260,6 +261,7 @@ void MainWindowController::makeItem(ScreenshotViewItem& cell, const NewScreenSho
     cell.showInFinder = [file] { desktop::revealFile(file); };
     cell.onOpen = [file] { desktop::openFile(file); };
     cell.onCopy = [file] { desktop::copyFile(file); };
+    cell.onShare = [file](const sharing::SharingService& service) { service.perform(file); };
 }
 
 void MainWindowController::collectionItemDoubleClick(const ScreenshotViewItem& sender) {

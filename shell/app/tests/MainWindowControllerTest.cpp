@@ -8,6 +8,8 @@
 #include <cmath>
 #include <optional>
 
+#include <QMenu>
+#include <QPointer>
 #include <QScrollBar>
 
 #include "library/PreferencesDataSource.h"
@@ -18,6 +20,7 @@
 #include "shell/views/MainWindow.h"
 #include "shell/views/MainWindowView.h"
 #include "shell/views/ResultsGridView.h"
+#include "shell/views/ScreenshotViewItem.h"
 #include "shell/views/SearchHeaderView.h"
 #include "testsupport/ModelFixture.h"
 #include "testsupport/TestApplication.h"
@@ -197,6 +200,25 @@ TEST_F(MainWindowControllerTest, OneOrTwoColumnsTakeTheRowFromTheViewportSoNoNex
         EXPECT_EQ(grid().cellRect(0).height(), viewport.height()) << columns << " columns: one row fills the view";
         EXPECT_EQ(grid().cellRect(static_cast<std::size_t>(columns)).top(), viewport.height()) << columns;
     }
+}
+
+TEST_F(MainWindowControllerTest, ShareInACellsMenuSharesItsFileWithTheChosenService) {
+    MainWindowController& c = make();
+    c.showWindow();
+    c.applyLayoutAndSnapshot(shots(3), 3);
+    ScreenshotViewItem* cell = grid().itemAt(1);
+    ASSERT_NE(cell, nullptr);
+
+    std::vector<std::filesystem::path> shared;
+    sharing::SharingService viewer{"org.example.viewer.desktop", "Viewer", "", [&](const std::filesystem::path& file) {
+                                       shared.push_back(file);
+                                       return std::vector<std::string>{"/bin/true"};
+                                   }};
+    QMenu submenu;
+    ScreenshotViewItem::makeShareMenuItems({viewer}, QPointer<ScreenshotViewItem>(cell), &submenu);
+    ASSERT_EQ(submenu.actions().size(), 1);
+    submenu.actions().front()->trigger();
+    EXPECT_EQ(shared, (std::vector<std::filesystem::path>{shot(1).url()})) << "the cell's own file";
 }
 
 TEST_F(MainWindowControllerTest, TheFrameIsSavedAndRestored) {

@@ -5,6 +5,11 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "library/ShareServiceDataSource.h"
+#include "platform/sharing/SharingServicesProvider.h"
 #include <QMenu>
 
 #include "platform/dispatch/MainQueue.h"
@@ -252,6 +257,44 @@ TEST_F(CellTest, ShareItemsRunTheShareCallbackWithTheirService) {
     QMenu none;
     ScreenshotViewItem::makeShareMenuItems(services, QPointer<ScreenshotViewItem>(), &none);
     EXPECT_TRUE(none.actions().isEmpty());  // the cell is gone
+}
+
+// The services of the one file asked about, and which file that was.
+class RecordingSharingProvider final : public sharing::SharingServicesProvider {
+public:
+    sharing::SharingServices sharingServicesForItems(const std::vector<std::filesystem::path>& items) override {
+        std::lock_guard lock(mutex);
+        asked = items;
+        return {{"org.example.viewer.desktop", "Viewer", "", {}}, {"email", "Email", "", {}}};
+    }
+    std::mutex mutex;
+    std::vector<std::filesystem::path> asked;
+};
+
+TEST_F(CellTest, TheContextMenusShareSubmenuFillsFromTheDataSourceAndSharesThroughTheCell) {
+    auto provider = std::make_shared<RecordingSharingProvider>();
+    ShareServiceDataSource shareSource(provider);
+    cell->screenShot = shot;
+    cell->shareServiceDataSource = &shareSource;
+    std::vector<std::string> shared;
+    cell->onShare = [&](const sharing::SharingService& s) { shared.push_back(s.id); };
+
+    std::unique_ptr<QMenu> menu = cell->makeContextMenu();
+    ASSERT_NE(menu, nullptr);
+    QMenu* submenu = menu->actions().back()->menu();
+    ASSERT_NE(submenu, nullptr);
+    ASSERT_TRUE(mainLoop.runUntil([&] { return submenu->actions().size() == 2; }, std::chrono::seconds(5)));
+    {
+        std::lock_guard lock(provider->mutex);
+        EXPECT_EQ(provider->asked, (std::vector<std::filesystem::path>{shot.url()}));
+    }
+    EXPECT_EQ(submenu->actions()[0]->text(), "Viewer");
+    submenu->actions()[0]->trigger();
+    EXPECT_EQ(shared, (std::vector<std::string>{"org.example.viewer.desktop"}));
+
+    cell->prepareForReuse();
+    submenu->actions()[1]->trigger();
+    EXPECT_EQ(shared.size(), 1u) << "a reused cell shares nothing of the screenshot it showed";
 }
 
 }  // namespace
