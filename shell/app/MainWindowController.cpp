@@ -82,6 +82,7 @@ MainWindowController::~MainWindowController() {
     bindings_.reset();
     settingsMenu_.reset();
     previewPanel_.reset();
+    if (frameSaveTimer_.isActive()) saveFrame();
     if (window_) window_->removeEventFilter(this);
 }
 
@@ -109,6 +110,9 @@ void MainWindowController::setUpWindow() {
         frame.moveCenter(screen->availableGeometry().center());
         w.move(frame.topLeft());
     }
+    frameSaveTimer_.setSingleShot(true);
+    frameSaveTimer_.setInterval(options_.frameSaveDelay);
+    connect(&frameSaveTimer_, &QTimer::timeout, this, [this] { saveFrame(); });
     if (const auto saved = savedFrame(defaults())) {
         restoringFrame_ = true;
         w.setGeometry(*saved);
@@ -139,7 +143,13 @@ bool MainWindowController::eventFilter(QObject* watched, QEvent* event) {
         switch (event->type()) {
         case QEvent::Move:
         case QEvent::Resize:
-            if (window_->isVisible() && !restoringFrame_) saveFrame();
+            if (window_->isVisible() && !restoringFrame_) frameSaveTimer_.start();
+            break;
+        case QEvent::Hide:
+            if (frameSaveTimer_.isActive()) {
+                frameSaveTimer_.stop();
+                saveFrame();
+            }
             break;
         default:
             break;

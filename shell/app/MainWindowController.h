@@ -3,6 +3,7 @@
 // field's text into searches of the selected folder, feeds the grid and the status line,
 // places and shows the window, and hides it when the user turns elsewhere. One per
 // process; main thread only.
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -13,6 +14,7 @@
 
 #include <QObject>
 #include <QRect>
+#include <QTimer>
 
 #include "library/NewScreenShot.h"
 #include "shell/app/AppWindow.h"
@@ -59,6 +61,8 @@ public:
         std::function<QuickLookState::Clock::time_point()> now;
         // Runs a drag out of the grid and returns the drop's action; empty: QDrag::exec.
         std::function<Qt::DropAction(QMimeData* data, const QImage& picture)> runDrag;
+        // How long the window must stay where it is before its frame is saved.
+        std::chrono::milliseconds frameSaveDelay{500};
     };
 
     static constexpr const char* kFrameAutosaveName = "GlimmoraMainWindowFrame";
@@ -168,6 +172,9 @@ private:
     double lastColumn_ = 0;
     int layoutBuildCount_ = 0;
     bool restoringFrame_ = false;
+    // Moves and resizes come in bursts while the user drags; the frame is written once the
+    // window has come to rest.
+    QTimer frameSaveTimer_;
 };
 
 }  // namespace glimmora

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEvent>
 
 #include <cmath>
@@ -58,6 +59,7 @@ protected:
         MainWindowController::Options options;
         options.defaults = store;
         options.bindings.debounceScheduler = &clock;
+        options.frameSaveDelay = 50ms;
         controller = std::make_unique<MainWindowController>(*helper, options);
         return *controller;
     }
@@ -225,6 +227,7 @@ TEST_F(MainWindowControllerTest, TheFrameIsSavedAndRestored) {
     MainWindowController& c = make();
     c.showWindow();
     c.window().setGeometry(40, 50, 700, 400);
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return MainWindowController::savedFrame(*store).has_value(); }));
     const auto saved = MainWindowController::savedFrame(*store);
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->size(), QSize(700, 400));
@@ -232,6 +235,27 @@ TEST_F(MainWindowControllerTest, TheFrameIsSavedAndRestored) {
 
     make();
     EXPECT_EQ(controller->window().size(), QSize(700, 400));
+}
+
+TEST_F(MainWindowControllerTest, TheFrameIsWrittenOnceTheWindowComesToRest) {
+    MainWindowController& c = make();
+    c.showWindow();
+    int writes = 0;
+    const reactive::Cancellable watching =
+        store->observe(MainWindowController::kFrameAutosaveName, [&] { ++writes; });
+    // A drag: a burst of moves.
+    for (int x = 0; x < 30; ++x) c.window().move(100 + x, 80);
+    EXPECT_EQ(writes, 0) << "nothing is written while the window moves";
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return writes > 0; }));
+    EXPECT_EQ(writes, 1);
+    ASSERT_TRUE(MainWindowController::savedFrame(*store));
+    EXPECT_EQ(MainWindowController::savedFrame(*store)->topLeft(), c.window().geometry().topLeft());
+
+    // Hidden before it came to rest: written then, not lost.
+    c.window().resize(620, 380);
+    c.hideWindow();
+    EXPECT_EQ(writes, 2);
+    EXPECT_EQ(MainWindowController::savedFrame(*store)->size(), QSize(620, 380));
 }
 
 TEST_F(MainWindowControllerTest, ADroppedFolderIsAddedAndSelected) {
