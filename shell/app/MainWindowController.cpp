@@ -26,6 +26,7 @@
 #include "shell/app/ScreenMapping.h"
 #include "platform/desktop/FileActions.h"
 #include "shell/app/SettingsMenu.h"
+#include "shell/views/MainTextView.h"
 #include "shell/views/MainWindow.h"
 #include "shell/views/MainWindowView.h"
 #include "shell/views/ResultsGridView.h"
@@ -209,13 +210,24 @@ void MainWindowController::showWindow() {
     const WindowStyle style = glimmoraDataSource_->preferencesDataSource().windowStyle.value();
     mainWindowView_->style = style;
     mainWindowView_->applyStyle();
+    // Typing goes to the search from the first key, also when the window is activated later
+    // (the field is the window's focus widget then).
+    if (style == WindowStyle::expanded) mainWindowView_->headerView()->textField()->becomeFirstResponder();
     reporting::Reporting::record("open_window", {{"style", std::string(rawValue(style))}});
 }
 
 void MainWindowController::hideWindow(SearchWindowHider::Reason reason) { hider_->hide(reason); }
 
 bool MainWindowController::handleTypedCharacters(const std::string& characters) {
-    if (mainWindowView_->style != WindowStyle::minimal) return false;
+    if (mainWindowView_->style != WindowStyle::minimal) {
+        // Whatever else has the focus (a cell, the grid), typing goes on in the search.
+        MainTextView* field = mainWindowView_->headerView()->textField();
+        QWidget* focus = QApplication::focusWidget();
+        if (focus == nullptr || focus->window() != window_.get()) focus = window_->focusWidget();
+        if (focus == field) return false;
+        mainWindowView_->headerView()->appendText(characters);
+        return true;
+    }
     mainWindowView_->style = WindowStyle::expanded;
     mainWindowView_->applyStyle();
     mainWindowView_->headerView()->appendText(SearchBindings::trimmed(characters));

@@ -125,7 +125,8 @@ public:
     MainWindowView& mainWindowView() const { return *mainWindowView_; }
 
     // Keys, drops and hiding.
-    // Typing while only the grid shows brings the header back with the typed text.
+    // Typing while only the grid shows brings the header back with the typed text; typing
+    // while something other than the search field has the focus goes on in the field.
     bool handleTypedCharacters(const std::string& characters);
     // Escape: hides the window in the minimal style.
     bool closeIfMinimal();

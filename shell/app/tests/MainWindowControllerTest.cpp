@@ -9,6 +9,7 @@
 #include <cmath>
 #include <optional>
 
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
 #include <QScrollBar>
@@ -18,6 +19,8 @@
 #include "platform/shortcut/FakeShortcutBinder.h"
 #include "shell/app/AppDelegate.h"
 #include "shell/app/GlimmoraApplication.h"
+#include "shell/views/GMItemView.h"
+#include "shell/views/MainTextView.h"
 #include "shell/views/MainWindow.h"
 #include "shell/views/MainWindowView.h"
 #include "shell/views/ResultsGridView.h"
@@ -133,6 +136,47 @@ TEST_F(MainWindowControllerTest, TypingInTheMinimalStyleBringsTheHeaderBack) {
     EXPECT_EQ(c.mainWindowView().headerView()->searchText.value(), "a");
     EXPECT_TRUE(c.closeIfMinimal());
     EXPECT_FALSE(c.isVisible());
+}
+
+TEST_F(MainWindowControllerTest, ShowingPutsTheFocusInTheSearchField) {
+    MainWindowController& c = make();
+    MainTextView* field = c.mainWindowView().headerView()->textField();
+    c.showWindow();
+    EXPECT_EQ(c.window().focusWidget(), field) << "at launch";
+    c.window().setFocus();  // the focus went elsewhere in the window
+    c.hideWindow();
+    c.showWindow();
+    EXPECT_EQ(c.window().focusWidget(), field) << "after hiding and showing";
+    EXPECT_EQ(grid().focusPolicy(), Qt::NoFocus) << "a click on a cell leaves it there";
+}
+
+TEST_F(MainWindowControllerTest, TypingWhileSomethingElseHasTheFocusGoesOnInTheSearch) {
+    MainWindowController& c = make();
+    c.showWindow();
+    c.applyLayoutAndSnapshot(shots(3), 3);
+    MainTextView* field = c.mainWindowView().headerView()->textField();
+    field->setText("ca");
+    c.mainWindowView().headerView()->searchText.send("ca");
+    ScreenshotViewItem* cell = grid().itemAt(0);
+    ASSERT_NE(cell, nullptr);
+    struct Case {
+        const char* name;
+        QWidget* focus;
+    };
+    const Case cases[] = {{"a cell", cell->view()}, {"the grid", &grid()}, {"the window", &c.window()}};
+    std::string expected = "ca";
+    for (const Case& k : cases) {
+        k.focus->setFocusPolicy(Qt::StrongFocus);
+        k.focus->setFocus();
+        ASSERT_EQ(c.window().focusWidget(), k.focus) << k.name;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_T, Qt::NoModifier, QStringLiteral("t"));
+        QCoreApplication::sendEvent(k.focus, &press);
+        expected += "t";
+        EXPECT_EQ(field->text().toStdString(), expected) << k.name;
+        EXPECT_EQ(c.mainWindowView().headerView()->searchText.value(), expected) << k.name;
+        EXPECT_EQ(c.window().focusWidget(), field) << k.name << ": the field has the focus for the next key";
+    }
+    EXPECT_FALSE(c.handleTypedCharacters("x")) << "with the focus in the field it takes the key itself";
 }
 
 TEST_F(MainWindowControllerTest, TheLayoutIsRebuiltOnlyWhenItsFactorsChange) {
