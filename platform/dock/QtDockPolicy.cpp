@@ -6,6 +6,9 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <utility>
+
+#include "platform/dock/X11Activation.h"
 #include "platform/dock/X11TaskbarHint.h"
 
 namespace glimmora::dock {
@@ -27,6 +30,20 @@ bool isManaged(const QWidget& widget) {
     }
     const Qt::WindowType type = widget.windowType();
     return type == Qt::Window || (type == Qt::Tool && widget.property(kHiddenFromTaskbar).toBool());
+}
+
+// Windows a person works in, as opposed to menus, tooltips and the like.
+bool isActivatable(const QWidget& widget) {
+    if (!widget.isWindow()) return false;
+    switch (widget.windowType()) {
+    case Qt::Window:
+    case Qt::Dialog:
+    case Qt::Sheet:
+    case Qt::Tool:
+        return true;
+    default:
+        return false;
+    }
 }
 
 Qt::WindowFlags withType(Qt::WindowFlags flags, Qt::WindowType type) {
@@ -85,6 +102,10 @@ void QtDockPolicy::apply(QWidget& window, bool beforeShowing) const {
 bool QtDockPolicy::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Show && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
+        if (isActivatable(*widget)) {
+            std::erase_if(shown_, [widget](const QPointer<QWidget>& w) { return w.isNull() || w == widget; });
+            shown_.emplace_back(widget);
+        }
         if (isManaged(*widget)) {
             apply(*widget, true);
             // Tool windows are enough for most taskbars; the explicit hint is for the rest.
@@ -96,22 +117,28 @@ bool QtDockPolicy::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-void QtDockPolicy::activate() {
-    QWidget* target = QApplication::activeWindow();
-    if (target == nullptr) {
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (window->isVisible() && isManaged(*window)) {
-                target = window;
-                break;
-            }
-        }
+QWidget* QtDockPolicy::activationTarget() const {
+    for (auto it = shown_.rbegin(); it != shown_.rend(); ++it) {
+        if (*it && (*it)->isVisible()) return it->data();
     }
+    QWidget* active = QApplication::activeWindow();
+    return active != nullptr && active->isVisible() ? active : nullptr;
+}
+
+void QtDockPolicy::activate() {
+    const std::optional<std::uint32_t> time = std::exchange(nextActivationTime_, std::nullopt);
+    QWidget* target = activationTarget();
     if (target == nullptr) {
         return;
     }
     target->raise();
+    QWindow* handle = target->windowHandle();
+    // Qt asks with the time of the last input it saw; a launch's own time is newer.
+    if (time && handle != nullptr && requestX11Activation(*handle, *time)) {
+        return;
+    }
     target->activateWindow();
-    if (QWindow* handle = target->windowHandle()) {
+    if (handle != nullptr) {
         handle->requestActivate();
     }
 }

@@ -8,7 +8,12 @@
 // again in the same place. Windows shown later follow the
 // policy in force: it is applied before they reach the screen. Dialogs, menus and other
 // windows that are not ordinary top-level windows are left alone.
+#include <cstdint>
+#include <optional>
+#include <vector>
+
 #include <QObject>
+#include <QPointer>
 
 #include "platform/dock/DockPolicy.h"
 
@@ -23,8 +28,14 @@ public:
     ~QtDockPolicy() override;
 
     void setShowsInTaskbar(bool shows) override;
-    // Best effort: raises and asks the window system to activate our frontmost window.
+    // Best effort: raises and asks the window system to activate the window shown last (or
+    // else the active one), with the time given for it when there is one.
     void activate() override;
+    // The X server time of the input that asked for the next activation (a second launch's
+    // startup id); used once.
+    void setNextActivationTime(std::uint32_t time) { nextActivationTime_ = time; }
+    // The window activate() would bring forward now.
+    QWidget* activationTarget() const;
 
     bool showsInTaskbar() const { return showsInTaskbar_; }
 
@@ -35,6 +46,9 @@ private:
     void apply(QWidget& window, bool beforeShowing) const;
 
     bool showsInTaskbar_ = true;
+    // Top-level windows in the order they were last shown, the latest last.
+    std::vector<QPointer<QWidget>> shown_;
+    std::optional<std::uint32_t> nextActivationTime_;
 };
 
 }  // namespace glimmora::dock

@@ -4,12 +4,13 @@
 
 namespace glimmora::instance {
 
-ApplicationObject::ApplicationObject(std::function<void()> onActivate, QObject* parent)
+ApplicationObject::ApplicationObject(std::function<void(const QVariantMap& platformData)> onActivate,
+                                     QObject* parent)
     : QObject(parent), onActivate_(std::move(onActivate)) {}
 
-void ApplicationObject::Activate(const QVariantMap&) {
+void ApplicationObject::Activate(const QVariantMap& platformData) {
     if (onActivate_) {
-        onActivate_();
+        onActivate_(platformData);
     }
 }
 

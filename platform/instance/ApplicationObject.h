@@ -15,7 +15,10 @@ class ApplicationObject final : public QObject {
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
 
 public:
-    explicit ApplicationObject(std::function<void()> onActivate, QObject* parent = nullptr);
+    // onActivate gets the platform data of the request (the launch's startup id or
+    // activation token, for taking the focus).
+    explicit ApplicationObject(std::function<void(const QVariantMap& platformData)> onActivate,
+                               QObject* parent = nullptr);
 
 public Q_SLOTS:
     void Activate(const QVariantMap& platformData);
@@ -25,7 +28,7 @@ public Q_SLOTS:
     void ActivateAction(const QString& actionName, const QVariantList& parameter, const QVariantMap& platformData);
 
 private:
-    std::function<void()> onActivate_;
+    std::function<void(const QVariantMap& platformData)> onActivate_;
 };
 
 }  // namespace glimmora::instance

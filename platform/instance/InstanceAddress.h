@@ -22,6 +22,8 @@ struct InstanceAddress {
     // The socket file used without a session bus; per user.
     QString socketPath = defaultSocketPath();
     InstanceChannel channel = InstanceChannel::automatic;
+    // How long a launch waits for the running instance to confirm over the bus.
+    int answerTimeoutMs = 5000;
 
     // $XDG_RUNTIME_DIR/glimmora-instance when that folder is set, else a name that holds
     // the user id in the temporary folder.

@@ -109,15 +109,15 @@ void LocalActivationServer::acceptPending() {
     }
 }
 
-bool requestLocalActivation(const QString& socketPath) {
+ActivationResult requestLocalActivation(const QString& socketPath) {
     QLocalSocket socket;
     socket.connectToServer(socketPath);
     if (!socket.waitForConnected(kConnectTimeoutMs)) {
-        return false;
+        return ActivationResult::noInstance;
     }
     socket.write(kRequest);
     if (!socket.waitForBytesWritten(kReplyTimeoutMs)) {
-        return false;
+        return ActivationResult::noAnswer;
     }
     QByteArray reply;
     while (!reply.endsWith('\n') && reply.size() < kReply.size()) {
@@ -126,7 +126,7 @@ bool requestLocalActivation(const QString& socketPath) {
         }
         reply += socket.read(kReply.size() - reply.size());
     }
-    return reply == kReply;
+    return reply == kReply ? ActivationResult::activated : ActivationResult::noAnswer;
 }
 
 }  // namespace glimmora::instance

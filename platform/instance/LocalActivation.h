@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include "platform/instance/ActivationResult.h"
+
 class QLocalServer;
 
 namespace glimmora::instance {
@@ -29,8 +31,8 @@ private:
     std::unique_ptr<QLocalServer> server_;
 };
 
-// Asks the server on socketPath to activate its instance; true once it confirmed.
-// Blocks for a few seconds at most; needs no event loop.
-bool requestLocalActivation(const QString& socketPath);
+// Asks the server on socketPath to activate its instance. Blocks for a few seconds at
+// most; needs no event loop.
+ActivationResult requestLocalActivation(const QString& socketPath);
 
 }  // namespace glimmora::instance

@@ -14,8 +14,6 @@ namespace glimmora::instance {
 
 namespace {
 
-constexpr int kCallTimeoutMs = 5000;
-
 QDBusConnection busFor(const InstanceAddress& address) {
     if (address.busConnectionName.isEmpty()) {
         return QDBusConnection::sessionBus();
@@ -27,8 +25,9 @@ bool usesBus(const InstanceAddress& address, const QDBusConnection& bus) {
     return address.channel == InstanceChannel::automatic && bus.isConnected();
 }
 
-// What the launcher handed us to pass on, so that the running instance may take focus.
-QVariantMap platformData() {
+}  // namespace
+
+QVariantMap SingleInstance::launchPlatformData() {
     QVariantMap data;
     const QString startupId = qEnvironmentVariable("DESKTOP_STARTUP_ID");
     if (!startupId.isEmpty()) {
@@ -41,13 +40,15 @@ QVariantMap platformData() {
     return data;
 }
 
-}  // namespace
-
 bool SingleInstance::activateRunningInstance() {
     return activateRunningInstance(InstanceAddress{});
 }
 
 bool SingleInstance::activateRunningInstance(const InstanceAddress& address) {
+    return askRunningInstance(launchPlatformData(), address) == ActivationResult::activated;
+}
+
+ActivationResult SingleInstance::askRunningInstance(const QVariantMap& platformData, const InstanceAddress& address) {
     const QDBusConnection bus = busFor(address);
     if (!usesBus(address, bus)) {
         return requestLocalActivation(address.socketPath);
@@ -57,16 +58,34 @@ bool SingleInstance::activateRunningInstance(const InstanceAddress& address) {
                                                        QStringLiteral("Activate"));
     // Asking must not start a new instance through bus activation: that is the caller's job.
     call.setAutoStartService(false);
-    call << platformData();
-    const QDBusMessage reply = bus.call(call, QDBus::Block, kCallTimeoutMs);
-    return reply.type() == QDBusMessage::ReplyMessage;
+    call << platformData;
+    const QDBusMessage reply = bus.call(call, QDBus::Block, address.answerTimeoutMs);
+    if (reply.type() == QDBusMessage::ReplyMessage) return ActivationResult::activated;
+    // Only a name nobody owns means there is no instance; anything else (no reply in time,
+    // a failing or foreign owner) is an instance we cannot reach.
+    const QString error = reply.errorName();
+    if (error == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
+        error == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner")) {
+        return ActivationResult::noInstance;
+    }
+    return ActivationResult::noAnswer;
 }
 
 SingleInstance::SingleInstance(std::function<void()> onActivate, InstanceAddress address)
+    : SingleInstance(
+          [onActivate = std::move(onActivate)](const QVariantMap&) {
+              if (onActivate) onActivate();
+          },
+          std::move(address)) {}
+
+SingleInstance::SingleInstance(std::function<void(const QVariantMap& platformData)> onActivate,
+                               InstanceAddress address)
     : address_(std::move(address)) {
     QDBusConnection bus = busFor(address_);
     if (!usesBus(address_, bus)) {
-        auto server = std::make_unique<LocalActivationServer>(address_.socketPath, std::move(onActivate));
+        auto server = std::make_unique<LocalActivationServer>(address_.socketPath, [onActivate] {
+            if (onActivate) onActivate(QVariantMap());
+        });
         if (server->isListening()) {
             localServer_ = std::move(server);
         }

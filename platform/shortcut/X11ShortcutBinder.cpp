@@ -253,7 +253,11 @@ bool X11ShortcutBinder::handleEvent(const void* xcbEvent) {
         QMetaObject::invokeMethod(this, [this] {
             if (action_) action_();
         }, Qt::QueuedConnection);
-        return true;
+        // Qt goes on with the press: it takes its time as the latest user time, which the
+        // window the action shows and its activation request then carry (window managers
+        // that prevent focus stealing refuse an older one). A press on the root window
+        // reaches no widget.
+        return false;
     }
     if (type == XCB_MAPPING_NOTIFY) {
         const auto* mapping = reinterpret_cast<const xcb_mapping_notify_event_t*>(event);

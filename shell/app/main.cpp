@@ -1,8 +1,11 @@
 // Glimmora's entry: one instance per session, the main queue on the Qt event loop, and the
 // launch sequence from inside the running loop.
 #include <QTimer>
+#include <QVariantMap>
 
+#include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "library/GlimmoraDataSourceHelper.h"
 #include "platform/dispatch/MainQueue.h"
@@ -11,6 +14,7 @@
 #include "platform/panels/QtFolderPanel.h"
 #include "platform/qt/QtMainQueueExecutor.h"
 #include "platform/qt/QuitOnTermination.h"
+#include "platform/dock/X11Activation.h"
 #include "platform/thumbnails/QtThumbnailGenerator.h"
 #include "preferences/ftue/FTUEController.h"
 #include "shell/app/AppDelegate.h"
@@ -18,10 +22,46 @@
 #include "shell/app/MainWindowController.h"
 #include "shell/menubar/MenubarManagerWrapper.h"
 
+namespace {
+
+using namespace glimmora;
+
+// The launch's startup id, or one made now with the X server's current time: a launch from
+// a terminal has none, and without a time the window manager would not let the running
+// instance take the focus.
+QVariantMap withStartupTime(QVariantMap launch) {
+    const QString key = QStringLiteral("desktop-startup-id");
+    if (dock::startupIdTime(launch.value(key).toString())) return launch;
+    if (const auto time = dock::currentX11ServerTime()) {
+        launch.insert(key, QStringLiteral("glimmora-%1_TIME%2").arg(QCoreApplication::applicationPid()).arg(*time));
+    }
+    return launch;
+}
+
+// Whether this launch ends here: the running instance came forward (0), or it holds the
+// name and does not answer (1: a second primary would grab the shortcut twice and write
+// the same files).
+std::optional<int> handOverToRunningInstance(const QVariantMap& launch) {
+    switch (instance::SingleInstance::askRunningInstance(launch)) {
+    case instance::ActivationResult::activated:
+        return 0;
+    case instance::ActivationResult::noAnswer:
+        std::fprintf(stderr, "Glimmora is already running but does not answer; not starting a second one.\n");
+        return 1;
+    case instance::ActivationResult::noInstance:
+        break;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    using namespace glimmora;
+    // Qt takes the startup id and activation token out of the environment.
+    const QVariantMap launchData = instance::SingleInstance::launchPlatformData();
     GlimmoraApplication app(argc, argv);
-    if (instance::SingleInstance::activateRunningInstance()) return 0;
+    const QVariantMap launch = withStartupTime(launchData);
+    if (const auto end = handOverToRunningInstance(launch)) return *end;
 
     qt::QtMainQueueExecutor executor;
     dispatch::MainQueue::setExecutor(&executor);
@@ -79,10 +119,18 @@ int main(int argc, char** argv) {
         AppDelegate delegate(std::move(services));
         running = &delegate;
 
-        instance::SingleInstance single([&delegate] { delegate.applicationShouldHandleReopen(); });
-        if (!single.isPrimary() && instance::SingleInstance::activateRunningInstance()) {
+        instance::SingleInstance single([&delegate, dockPolicy](const QVariantMap& data) {
+            const QString startupId = data.value(QStringLiteral("desktop-startup-id")).toString();
+            if (const auto time = dock::startupIdTime(startupId)) dockPolicy->setNextActivationTime(*time);
+            delegate.applicationShouldHandleReopen();
+        });
+        if (!single.isPrimary()) {
+            // Another launch registered between our first ask and now.
+            const auto end = handOverToRunningInstance(launch);
             dispatch::MainQueue::setExecutor(nullptr);
-            return 0;
+            if (end) return *end;
+            std::fprintf(stderr, "Glimmora could not register as the running instance; not starting.\n");
+            return 1;
         }
         qt::QuitOnTermination quitOnTermination;
         QObject::connect(&app, &QCoreApplication::aboutToQuit, [&delegate] { delegate.applicationWillTerminate(); });

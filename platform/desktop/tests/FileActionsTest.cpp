@@ -127,6 +127,14 @@ TEST(RevealTest, TheFileManagerIsAskedWithoutWaitingAndTheFolderOpensOnlyOnAnErr
         {"the file manager fails", FakeFileManager::Answer::error, true},
         {"the file manager starts slowly", FakeFileManager::Answer::later, false},
     };
+    {
+        // No file manager on the bus: the bus itself answers with an error. (One test owns
+        // the file manager's name, so tests running side by side cannot answer for it.)
+        std::vector<std::filesystem::path> opened;
+        revealScreenshotFile("/srv/shots/c.png", [&](const std::filesystem::path& folder) { opened.push_back(folder); });
+        ASSERT_TRUE(eventually([&] { return !opened.empty(); })) << "no file manager";
+        EXPECT_EQ(opened, (std::vector<std::filesystem::path>{"/srv/shots"}));
+    }
     for (const Case& c : cases) {
         FakeFileManager manager(c.answer);
         ASSERT_TRUE(manager.registered()) << c.name;
@@ -148,14 +156,6 @@ TEST(RevealTest, TheFileManagerIsAskedWithoutWaitingAndTheFolderOpensOnlyOnAnErr
             EXPECT_TRUE(opened.empty()) << c.name;
         }
     }
-}
-
-TEST(RevealTest, WithNoFileManagerOnTheBusTheFolderOpens) {
-    if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "no session bus";
-    std::vector<std::filesystem::path> opened;
-    revealFile("/srv/shots/c.png", [&](const std::filesystem::path& folder) { opened.push_back(folder); });
-    ASSERT_TRUE(eventually([&] { return !opened.empty(); }));
-    EXPECT_EQ(opened, (std::vector<std::filesystem::path>{"/srv/shots"}));
 }
 
 }  // namespace

@@ -4,9 +4,15 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QGuiApplication>
+#include <QDeadlineTimer>
 #include <QWidget>
 #include <QWindow>
 
+#include <cstdint>
+#include <optional>
+
+#include "platform/dock/X11Activation.h"
 #include "testsupport/TestApplication.h"
 
 namespace glimmora::dock {
@@ -89,6 +95,57 @@ TEST_F(QtDockPolicyTest, ActivateWithAndWithoutWindowsIsHarmless) {
     window.show();
     policy.activate();
     EXPECT_TRUE(window.isVisible());
+}
+
+TEST(X11ActivationTest, AStartupIdGivesItsTime) {
+    struct Case {
+        const char* id;
+        std::optional<std::uint32_t> time;
+    };
+    const Case cases[] = {
+        {"xterm-1234-host-glimmora-0_TIME98765", 98765u},
+        {"glimmora_TIME4294967295", 4294967295u},
+        {"no time here", std::nullopt},
+        {"_TIME", std::nullopt},
+        {"x_TIME12a", std::nullopt},
+        {"x_TIME4294967296", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(startupIdTime(QString::fromLatin1(c.id)), c.time) << c.id;
+}
+
+TEST_F(QtDockPolicyTest, ActivationNamesTheWindowShownLast) {
+    QtDockPolicy policy;
+    QWidget search;
+    QWidget preferences;
+    QDialog about;
+    QWidget walkthrough;
+    QWidget* windows[] = {&search, &preferences, &about, &walkthrough};
+    // Every order of showing: the one shown last is the one activated, whatever order the
+    // application keeps its windows in.
+    const int orders[][4] = {{0, 1, 2, 3}, {3, 2, 1, 0}, {1, 3, 0, 2}, {2, 0, 3, 1}};
+    for (const auto& order : orders) {
+        for (QWidget* w : windows) w->hide();
+        for (int i : order) windows[i]->show();
+        QWidget* last = windows[order[3]];
+        EXPECT_EQ(policy.activationTarget(), last);
+        policy.activate();
+        QDeadlineTimer deadline(5000);
+        while (QGuiApplication::focusWindow() != last->windowHandle() && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        EXPECT_EQ(QGuiApplication::focusWindow(), last->windowHandle())
+            << "shown last: window " << order[3];
+    }
+    // A window shown again comes first again; a hidden one is passed over.
+    search.hide();
+    search.show();
+    EXPECT_EQ(policy.activationTarget(), &search);
+    search.hide();
+    EXPECT_EQ(policy.activationTarget(), windows[orders[3][3]]);
+    QWidget tip(nullptr, Qt::ToolTip);
+    tip.show();
+    EXPECT_EQ(policy.activationTarget(), windows[orders[3][3]]) << "a tooltip is never the one";
 }
 
 }  // namespace

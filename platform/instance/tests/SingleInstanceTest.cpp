@@ -21,6 +21,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include "platform/instance/ActivationResult.h"
 #include "testsupport/TestApplication.h"
 #include "testsupport/TestSupport.h"
 
@@ -166,6 +167,52 @@ TEST_F(SessionBusInstanceTest, SecondLaunchActivatesTheFirstOverTheBus) {
 
     EXPECT_TRUE(runAsSecondLaunch([this] { return SingleInstance::activateRunningInstance(secondLaunch); }));
     EXPECT_TRUE(processEventsUntil([this] { return activations == 1; }));
+}
+
+TEST_F(SessionBusInstanceTest, TheLaunchsStartupIdAndTokenReachTheInstance) {
+    QVariantMap received;
+    SingleInstance first([&](const QVariantMap& data) { received = data; ++activations; }, address);
+    ASSERT_TRUE(first.isOnSessionBus());
+    QVariantMap launch;
+    launch.insert(QStringLiteral("desktop-startup-id"), QStringLiteral("launcher-42_TIME1234"));
+    launch.insert(QStringLiteral("activation-token"), QStringLiteral("token-7"));
+    EXPECT_TRUE(runAsSecondLaunch(
+        [&] { return SingleInstance::askRunningInstance(launch, secondLaunch) == ActivationResult::activated; }));
+    ASSERT_TRUE(processEventsUntil([this] { return activations == 1; }));
+    EXPECT_EQ(received, launch);
+}
+
+TEST_F(SessionBusInstanceTest, TheLaunchEnvironmentIsReadAsPlatformData) {
+    qputenv("DESKTOP_STARTUP_ID", "launcher-1_TIME99");
+    qputenv("XDG_ACTIVATION_TOKEN", "tok");
+    const QVariantMap data = SingleInstance::launchPlatformData();
+    qunsetenv("DESKTOP_STARTUP_ID");
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+    EXPECT_EQ(data.value(QStringLiteral("desktop-startup-id")).toString(), QStringLiteral("launcher-1_TIME99"));
+    EXPECT_EQ(data.value(QStringLiteral("activation-token")).toString(), QStringLiteral("tok"));
+    EXPECT_TRUE(SingleInstance::launchPlatformData().isEmpty());
+}
+
+TEST_F(SessionBusInstanceTest, AnInstanceThatDoesNotAnswerIsToldApartFromNone) {
+    EXPECT_EQ(SingleInstance::askRunningInstance({}, secondLaunch), ActivationResult::noInstance);
+    SingleInstance first([this] { ++activations; }, address);
+    ASSERT_TRUE(first.isOnSessionBus());
+    // Asked from the instance's own thread, which cannot serve the call while it waits: the
+    // instance holds the name and does not answer in time.
+    InstanceAddress impatient = secondLaunch;
+    impatient.answerTimeoutMs = 300;
+    EXPECT_EQ(SingleInstance::askRunningInstance({}, impatient), ActivationResult::noAnswer);
+    SingleInstance second([this] { ++activations; }, secondLaunch);
+    EXPECT_FALSE(second.isPrimary()) << "and the name stays with it";
+    processEventsUntil([this] { return activations == 1; });
+}
+
+TEST_F(LocalSocketInstanceTest, AServerThatDoesNotAnswerIsToldApartFromNone) {
+    EXPECT_EQ(SingleInstance::askRunningInstance({}, address), ActivationResult::noInstance);
+    SingleInstance first([this] { ++firstActivations; }, address);
+    ASSERT_TRUE(first.isPrimary());
+    // This thread serves the socket, and it is busy asking.
+    EXPECT_EQ(SingleInstance::askRunningInstance({}, address), ActivationResult::noAnswer);
 }
 
 TEST_F(SessionBusInstanceTest, NothingToActivateOnceTheInstanceHasGone) {

@@ -4,9 +4,12 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QWidget>
 #include <QThread>
 
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -50,6 +53,41 @@ public:
         holdChord(letter);
         releaseChord(letter);
     }
+    // The server's time now (a property change on a window of this client's).
+    std::uint32_t serverTime() {
+        const xcb_window_t window = xcb_generate_id(connection_);
+        const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, root_, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+        xcb_change_property(connection_, XCB_PROP_MODE_APPEND, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, nullptr);
+        xcb_flush(connection_);
+        std::uint32_t time = 0;
+        while (time == 0) {
+            xcb_generic_event_t* event = xcb_wait_for_event(connection_);
+            if (event == nullptr) break;
+            if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+                time = reinterpret_cast<xcb_property_notify_event_t*>(event)->time;
+            }
+            std::free(event);
+        }
+        xcb_destroy_window(connection_, window);
+        return time;
+    }
+    // The user time a window of ours carries (on the window Qt keeps it on); 0 for none.
+    std::uint32_t userTime(xcb_window_t window) {
+        const auto cardinal = [&](xcb_window_t w, const char* name, xcb_atom_t type) -> std::optional<std::uint32_t> {
+            std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+                xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, std::strlen(name), name), nullptr),
+                &std::free);
+            std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+                xcb_get_property_reply(connection_, xcb_get_property(connection_, 0, w, atom->atom, type, 0, 1), nullptr),
+                &std::free);
+            if (!reply || xcb_get_property_value_length(reply.get()) != 4) return std::nullopt;
+            return *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+        };
+        const xcb_window_t holder = cardinal(window, "_NET_WM_USER_TIME_WINDOW", XCB_ATOM_WINDOW).value_or(window);
+        return cardinal(holder, "_NET_WM_USER_TIME", XCB_ATOM_CARDINAL).value_or(0);
+    }
 };
 
 class X11ShortcutBinderTest : public ::testing::Test {
@@ -91,6 +129,23 @@ TEST_F(X11ShortcutBinderTest, TheDefaultShortcutRunsTheActionOnTheGuiThread) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return onGuiThread; }, 10000));
     other_.chord('s');
     EXPECT_EQ(runsAfterWaitingFor(2), 2);
+}
+
+TEST_F(X11ShortcutBinderTest, AWindowTheShortcutShowsCarriesTheKeyPressAsItsUserTime) {
+    QWidget window;
+    window.resize(200, 100);
+    X11ShortcutBinder showing(store_, "ShowingShortcut", [&] { window.show(); });
+    store_->setString("ShowingShortcut", "Ctrl+Alt+K");
+    ASSERT_TRUE(showing.isRegistered());
+    // Qt sees something now, so its own idea of the time is not older than this.
+    QCoreApplication::processEvents();
+    const std::uint32_t before = other_.serverTime();
+    ASSERT_NE(before, 0u);
+    other_.chord('k');
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isVisible(); }, 10000));
+    other_.sync();
+    const std::uint32_t userTime = other_.userTime(static_cast<xcb_window_t>(window.winId()));
+    EXPECT_GE(userTime, before) << "the window is shown with the time of the press, not an older one";
 }
 
 TEST_F(X11ShortcutBinderTest, HoldingTheKeysRunsTheActionOnce) {
