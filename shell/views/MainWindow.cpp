@@ -56,7 +56,67 @@ bool MainWindow::routeKeyPress(const QKeyEvent& event) {
     return false;
 }
 
+Qt::Edges MainWindow::resizeEdgesAt(const QPoint& position) const {
+    Qt::Edges edges;
+    if (!rect().contains(position)) return edges;
+    if (position.x() < kResizeBand) edges |= Qt::LeftEdge;
+    if (position.x() >= width() - kResizeBand) edges |= Qt::RightEdge;
+    if (position.y() < kResizeBand) edges |= Qt::TopEdge;
+    if (position.y() >= height() - kResizeBand) edges |= Qt::BottomEdge;
+    return edges;
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!watchingWindow_ && windowHandle() != nullptr) {
+        windowHandle()->installEventFilter(this);
+        watchingWindow_ = true;
+    }
+}
+
+namespace {
+
+Qt::CursorShape edgeCursor(Qt::Edges edges) {
+    const bool horizontal = edges & (Qt::LeftEdge | Qt::RightEdge);
+    const bool vertical = edges & (Qt::TopEdge | Qt::BottomEdge);
+    if (horizontal && vertical) {
+        const bool falling = (edges.testFlag(Qt::LeftEdge) && edges.testFlag(Qt::TopEdge)) ||
+                             (edges.testFlag(Qt::RightEdge) && edges.testFlag(Qt::BottomEdge));
+        return falling ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor;
+    }
+    return horizontal ? Qt::SizeHorCursor : Qt::SizeVerCursor;
+}
+
+}  // namespace
+
+bool MainWindow::handleWindowMouseEvent(QEvent* event) {
+    if (event->type() != QEvent::MouseMove && event->type() != QEvent::MouseButtonPress) return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    const Qt::Edges edges = resizeEdgesAt(mouse->position().toPoint());
+    if (event->type() == QEvent::MouseMove && mouse->buttons() == Qt::NoButton) {
+        // The frameless window's edges show that they resize, as a frame's would.
+        if (edges) {
+            windowHandle()->setCursor(edgeCursor(edges));
+            edgeCursor_ = true;
+        } else if (edgeCursor_) {
+            windowHandle()->unsetCursor();
+            edgeCursor_ = false;
+        }
+        return false;
+    }
+    if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton && edges) {
+        if (willStartSystemMoveResize) willStartSystemMoveResize();
+        windowHandle()->startSystemResize(edges);
+        return true;
+    }
+    return false;
+}
+
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == windowHandle() && windowHandle() != nullptr) {
+        if (handleWindowMouseEvent(event)) return true;
+        return QWidget::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
         // A key press goes first to the window's focus widget (or the window without one)
         // and then, when ignored, up through its parents; only that first delivery is

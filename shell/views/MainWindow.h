@@ -43,11 +43,22 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // The window's edges under a point in window coordinates: the band along each edge where
+    // a press resizes the window (none in the middle).
+    Qt::Edges resizeEdgesAt(const QPoint& position) const;
+    static constexpr int kResizeBand = 6;
+
 protected:
+    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    // Presses and hovers on the native window, before any child widget sees them.
+    bool handleWindowMouseEvent(QEvent* event);
+
     bool translucent_ = false;
+    bool watchingWindow_ = false;
+    bool edgeCursor_ = false;
 };
 
 // The text a key press types into a search, or absent: printable text only, with neither

@@ -120,6 +120,18 @@ TEST_F(MainWindowControllerTest, LosingActivationAndEscapeHideTheWindow) {
     EXPECT_FALSE(c.isVisible());
 }
 
+TEST_F(MainWindowControllerTest, AMoveOrResizeByTheWindowManagerDoesNotHideTheWindow) {
+    MainWindowController& c = make();
+    c.showWindow();
+    ASSERT_TRUE(c.window().willStartSystemMoveResize) << "the window tells the hider before it hands itself over";
+    c.window().willStartSystemMoveResize();
+    EXPECT_TRUE(c.hider().windowManagerMoveResizeInProgress());
+    // The window manager's grab takes the activation for the length of the move.
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(&c.window(), &deactivate);
+    EXPECT_TRUE(c.isVisible());
+}
+
 TEST_F(MainWindowControllerTest, TypingInTheMinimalStyleBringsTheHeaderBack) {
     model->preferencesDataSource().windowStyle.send(WindowStyle::minimal);
     MainWindowController& c = make();

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QWindow>
 
 #include "shell/views/tests/ViewsTestSupport.h"
 
@@ -139,6 +141,66 @@ TEST(MainWindowTest, KeysAreRoutedWhileTheApplicationDoesNotCountTheWindowActive
     QApplication::sendEvent(field, &space);
     EXPECT_EQ(quickLooks, 1);
     EXPECT_EQ(field->text(), "");
+}
+
+TEST(MainWindowTest, ItsEdgesResizeAndItsMiddleDoesNot) {
+    testsupport::testApplication<QApplication>();
+    MainWindow window;
+    window.resize(580, 360);
+    struct Case {
+        QPoint at;
+        Qt::Edges edges;
+    };
+    const Case cases[] = {
+        {{290, 180}, {}},
+        {{0, 180}, Qt::LeftEdge},
+        {{579, 180}, Qt::RightEdge},
+        {{574, 180}, Qt::RightEdge},
+        {{573, 180}, {}},
+        {{290, 0}, Qt::TopEdge},
+        {{290, 359}, Qt::BottomEdge},
+        {{2, 2}, Qt::LeftEdge | Qt::TopEdge},
+        {{578, 358}, Qt::RightEdge | Qt::BottomEdge},
+        {{578, 1}, Qt::RightEdge | Qt::TopEdge},
+        {{600, 180}, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(window.resizeEdgesAt(c.at), c.edges) << c.at.x() << "," << c.at.y();
+    }
+}
+
+TEST(MainWindowTest, APressOnAnEdgeOrTheBackgroundHandsTheWindowToTheWindowManager) {
+    testsupport::testApplication<QApplication>();
+    MainWindow window;
+    auto* field = new QLineEdit(&window);
+    field->setGeometry(20, 20, 300, 30);
+    window.resize(580, 360);
+    int moves = 0;
+    window.willStartSystemMoveResize = [&] { ++moves; };
+    window.show();
+    ASSERT_NE(window.windowHandle(), nullptr);
+    struct Case {
+        const char* name;
+        QPoint at;
+        bool handedOver;
+    };
+    const Case cases[] = {
+        {"right edge, over the field's row", {578, 30}, true},
+        {"bottom edge", {300, 358}, true},
+        {"background", {400, 200}, true},
+        {"inside the field", {100, 35}, false},
+    };
+    for (const Case& c : cases) {
+        const int before = moves;
+        // As the window system delivers it: to the native window, which passes it on.
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(c.at), window.mapToGlobal(QPointF(c.at)), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window.windowHandle(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(c.at), window.mapToGlobal(QPointF(c.at)),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window.windowHandle(), &release);
+        EXPECT_EQ(moves - before, c.handedOver ? 1 : 0) << c.name;
+    }
 }
 
 TEST(MainWindowTest, OffscreenWindowIsOpaque) {
