@@ -1,5 +1,6 @@
 #include "shell/app/SearchBindings.h"
 
+#include <algorithm>
 #include <atomic>
 #include <optional>
 #include <tuple>
@@ -42,6 +43,10 @@ struct SearchBindings::State : std::enable_shared_from_this<State> {
     std::string currentText;
     DirectoryDataSource* lastFolder = nullptr;
     bool lastFinished = true;
+    // While the first indexing runs, the current search is run again as items are filed,
+    // at most once per kIndexingRefreshInterval.
+    bool indexingRefreshPending = false;
+    std::optional<dispatch::Clock::time_point> lastIndexingRefresh;
 
     // Declared before the subscriptions, so that they are cancelled while it still exists.
     dispatch::SerialQueue searchingQueue{kSearchQueueLabel};
@@ -56,8 +61,29 @@ struct SearchBindings::State : std::enable_shared_from_this<State> {
         if (!currentText.empty()) submit();
     }
 
+    void indexingProgressed();
+
     void setUp();
 };
+
+void SearchBindings::State::indexingProgressed() {
+    if (currentText.empty() || indexingRefreshPending) return;
+    indexingRefreshPending = true;
+    const dispatch::Clock::time_point now = debounceScheduler->now();
+    const dispatch::Clock::duration wait =
+        lastIndexingRefresh ? std::max(dispatch::Clock::duration::zero(), *lastIndexingRefresh + kIndexingRefreshInterval - now)
+                            : dispatch::Clock::duration::zero();
+    std::weak_ptr<State> weak = weak_from_this();
+    debounceScheduler->scheduleAfter(wait, [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->indexingRefreshPending = false;
+        // Finished meanwhile: the end of indexing has searched already.
+        if (self->lastFinished) return;
+        self->lastIndexingRefresh = self->debounceScheduler->now();
+        self->refreshIfSearching();
+    });
+}
 
 SearchBindings::SearchBindings(std::shared_ptr<GlimmoraDataSource> model, reactive::Publisher<std::string> searchText,
                                Outputs outputs)
@@ -160,7 +186,13 @@ void SearchBindings::State::setUp() {
             if (!self) return;
             const bool finishedNow = progress.isFinished && !self->lastFinished;
             self->lastFinished = progress.isFinished;
-            if (finishedNow) self->refreshIfSearching();
+            if (finishedNow) {
+                self->lastIndexingRefresh.reset();
+                self->refreshIfSearching();
+            } else if (!progress.isFinished) {
+                // Items filed so far may already match.
+                self->indexingProgressed();
+            }
         })
         .store(holders);
 }

@@ -3,6 +3,7 @@
 // debounced search of the selected folder on the search queue; its results, with the
 // folder's list and the column preference, become what the grid shows; with the progress
 // and the folders, the status line. Both outputs are delivered on the main thread.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -41,6 +42,9 @@ public:
     };
 
     static constexpr const char* kSearchQueueLabel = "com.korvane.glimmora.perform_search_queue";
+    // While a folder's first indexing runs, the current search runs again as it progresses,
+    // at most this often (timed by the debounce scheduler), and once when it ends.
+    static constexpr std::chrono::milliseconds kIndexingRefreshInterval{500};
 
     // On the main thread. searchText must publish on the main thread.
     SearchBindings(std::shared_ptr<GlimmoraDataSource> model, reactive::Publisher<std::string> searchText,

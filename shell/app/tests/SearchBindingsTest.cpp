@@ -25,10 +25,18 @@ struct Search {
 
 class SearchBindingsTest : public testsupport::ModelFixture {
 protected:
-    void bind() {
+    // byIndex: the folder's own search over what has been filed so far; otherwise a match
+    // of the file names in the folder's list.
+    void bind(bool byIndex = false) {
         SearchBindings::Options options;
         options.debounceScheduler = &clock;
-        options.searcher = [this](DirectoryDataSource& folder, const std::string& text) {
+        options.searcher = [this, byIndex](DirectoryDataSource& folder, const std::string& text) {
+            if (byIndex) {
+                std::vector<NewScreenShot> found = folder.search(text);
+                std::lock_guard lock(mutex);
+                searches.push_back({folder.directoryPath(), text});
+                return found;
+            }
             std::vector<NewScreenShot> found;
             if (auto list = folder.screenshots().value()) {
                 std::copy_if(list->begin(), list->end(), std::back_inserter(found), [&](const NewScreenShot& s) {
@@ -231,6 +239,68 @@ TEST_F(SearchBindingsTest, TheSearchRunsAgainWhenTheFirstIndexingFinishes) {
     const auto all = searched();
     EXPECT_EQ(all[0].text, "cat");
     EXPECT_EQ(all[1].text, "cat");
+}
+
+// Recognises every file at once, except those named in `held`, which wait for the gate.
+class PartlyGatedRecognizer : public vision::TextRecognizer {
+public:
+    PartlyGatedRecognizer(std::shared_future<void> gate, std::vector<std::string> held)
+        : gate_(std::move(gate)), held_(std::move(held)) {}
+    vision::RecognitionResult recognize(const std::filesystem::path& file, const vision::ProgressHandler&) override {
+        if (std::find(held_.begin(), held_.end(), file.filename().string()) != held_.end()) gate_.wait();
+        vision::RecognitionResult result;
+        result.observations.push_back({{{file.stem().string(), 0.9f}}});
+        return result;
+    }
+
+private:
+    std::shared_future<void> gate_;
+    std::vector<std::string> held_;
+};
+
+TEST_F(SearchBindingsTest, WhileTheFirstIndexingRunsTheSearchRunsAgainAtMostEveryHalfSecondAndOnceAtTheEnd) {
+    std::promise<void> open;
+    std::shared_future<void> gate = open.get_future().share();
+    struct Opener {
+        std::promise<void>& promise;
+        bool opened = false;
+        void operator()() {
+            if (!opened) promise.set_value();
+            opened = true;
+        }
+        ~Opener() { (*this)(); }
+    } opener{open};
+    vision::setDefaultRecognizer(std::make_shared<PartlyGatedRecognizer>(gate, std::vector<std::string>{"dog.png"}));
+    launch();
+    select(makeFolder("shots", {"cat.png", "cat-b.png", "cat-c.png", "dog.png"}));
+    bind(/*byIndex=*/true);
+    typeAndWait("cat");
+    ASSERT_TRUE(waitForSearches(1));
+    // The cats are filed while the dog waits: indexing goes on.
+    ASSERT_TRUE(waitUntil([&] {
+        const auto progress = model().progress().value();
+        return !progress.isFinished && progress.progress >= 0.75 - 1e-9;
+    }));
+    mainLoop.runFor(50ms);
+    const std::size_t beforeInterval = searched().size();
+    EXPECT_LE(beforeInterval, 2u) << "progress within half a second searches at most once more";
+
+    clock.advance(SearchBindings::kIndexingRefreshInterval);
+    ASSERT_TRUE(waitUntil([&] { return grid && grid->size() == 3; }))
+        << "the screenshots filed so far show while indexing goes on";
+    EXPECT_FALSE(model().progress().value().isFinished);
+    const std::size_t whileIndexing = searched().size();
+    clock.advance(5 * SearchBindings::kIndexingRefreshInterval);
+    mainLoop.runFor(50ms);
+    EXPECT_EQ(searched().size(), whileIndexing) << "no progress, no search";
+
+    opener();
+    ASSERT_TRUE(waitUntil([&] { return model().progress().value().isFinished; }));
+    ASSERT_TRUE(waitForSearches(whileIndexing + 1));
+    clock.advance(5 * SearchBindings::kIndexingRefreshInterval);
+    mainLoop.runFor(50ms);
+    EXPECT_EQ(searched().size(), whileIndexing + 1) << "once at the end";
+    for (const Search& s : searched()) EXPECT_EQ(s.text, "cat");
 }
 
 TEST_F(SearchBindingsTest, GoneBindingsDeliverNothing) {
