@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -241,21 +242,23 @@ TEST_F(SearchBindingsTest, TheSearchRunsAgainWhenTheFirstIndexingFinishes) {
     EXPECT_EQ(all[1].text, "cat");
 }
 
-// Recognises every file at once, except those named in `held`, which wait for the gate.
+// Recognises the first `free` files at once (in whatever order the indexer takes them);
+// the later ones wait for the gate.
 class PartlyGatedRecognizer : public vision::TextRecognizer {
 public:
-    PartlyGatedRecognizer(std::shared_future<void> gate, std::vector<std::string> held)
-        : gate_(std::move(gate)), held_(std::move(held)) {}
+    PartlyGatedRecognizer(std::shared_future<void> gate, int free) : gate_(std::move(gate)), free_(free) {}
     vision::RecognitionResult recognize(const std::filesystem::path& file, const vision::ProgressHandler&) override {
-        if (std::find(held_.begin(), held_.end(), file.filename().string()) != held_.end()) gate_.wait();
+        if (calls_.fetch_add(1) >= free_) gate_.wait();
         vision::RecognitionResult result;
-        result.observations.push_back({{{file.stem().string(), 0.9f}}});
+        result.observations.push_back({{{"cat", 0.9f}}});
+        (void)file;
         return result;
     }
 
 private:
     std::shared_future<void> gate_;
-    std::vector<std::string> held_;
+    const int free_;
+    std::atomic<int> calls_{0};
 };
 
 TEST_F(SearchBindingsTest, WhileTheFirstIndexingRunsTheSearchRunsAgainAtMostEveryHalfSecondAndOnceAtTheEnd) {
@@ -270,13 +273,13 @@ TEST_F(SearchBindingsTest, WhileTheFirstIndexingRunsTheSearchRunsAgainAtMostEver
         }
         ~Opener() { (*this)(); }
     } opener{open};
-    vision::setDefaultRecognizer(std::make_shared<PartlyGatedRecognizer>(gate, std::vector<std::string>{"dog.png"}));
+    vision::setDefaultRecognizer(std::make_shared<PartlyGatedRecognizer>(gate, 3));
     launch();
-    select(makeFolder("shots", {"cat.png", "cat-b.png", "cat-c.png", "dog.png"}));
+    select(makeFolder("shots", {"a.png", "b.png", "c.png", "d.png"}));
     bind(/*byIndex=*/true);
     typeAndWait("cat");
     ASSERT_TRUE(waitForSearches(1));
-    // The cats are filed while the dog waits: indexing goes on.
+    // Three are filed while the fourth waits: indexing goes on.
     ASSERT_TRUE(waitUntil([&] {
         const auto progress = model().progress().value();
         return !progress.isFinished && progress.progress >= 0.75 - 1e-9;
