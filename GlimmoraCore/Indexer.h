@@ -145,6 +145,10 @@ public:
 
     // The items the text finds, best first. Synchronous, on the caller's thread, at any time.
     std::vector<Item> query(std::string_view text) const { return core_->index.query(text); }
+    // The same with each item's summed score.
+    std::vector<std::pair<Item, double>> scoredQuery(std::string_view text) const {
+        return core_->index.scoredQuery(text);
+    }
 
     // False while the first batch with insertions is being indexed. Published on the thread
     // that changes it.

@@ -1,5 +1,7 @@
 #include "library/DirectoryDataSource.h"
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <unordered_set>
 
@@ -123,7 +125,16 @@ void DirectoryDataSource::publishScreenshots(std::vector<NewScreenShot> list) {
 
 std::vector<NewScreenShot> DirectoryDataSource::search(std::string_view text) {
     dispatch::preconditionNotOnMainThread();
-    std::vector<NewScreenShot> results = indexer_->query(text);
+    // Equal scores come in the order the items were filed, which parallel recognition makes
+    // arbitrary; the folder's own order decides between them instead.
+    std::vector<std::pair<NewScreenShot, double>> scored = indexer_->scoredQuery(text);
+    std::stable_sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) {
+        if (a.second != b.second) return a.second > b.second;
+        return NewestFirst{}(a.first, b.first);
+    });
+    std::vector<NewScreenShot> results;
+    results.reserve(scored.size());
+    for (auto& entry : scored) results.push_back(std::move(entry.first));
     reporting::Reporting::record("search_query", {{"results_count", static_cast<std::int64_t>(results.size())},
                                                   {"search_term", std::string(text)}});
     return results;

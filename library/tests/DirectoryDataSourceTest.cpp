@@ -106,6 +106,27 @@ TEST_F(DirectoryDataSourceTest, TheFirstListComesAfterWatchingStartsNewestFirstA
     EXPECT_EQ(std::get<std::string>(queries[0].attributes.at("search_term")), "older");
 }
 
+TEST_F(DirectoryDataSourceTest, EqualScoresComeInTheFoldersOrderWhateverTheOrderOfFiling) {
+    const auto now = fs::file_time_type::clock::now();
+    touch("cat 1.png", now - 3h);
+    touch("cat 2.png", now - 2h);
+    touch("cat b.png", now - 1h);
+    touch("cat a.png", now - 1h);
+    source = make();
+    source->startWatching();
+    ASSERT_TRUE(waitForList([](const auto& l) { return l.size() == 4; }));
+    ASSERT_TRUE(waitUntilFinishedIndexing());
+    // Filed last, newest of all.
+    touch("cat 3.png", now);
+    ASSERT_TRUE(waitForList([](const auto& l) { return l.size() == 5; }));
+    ASSERT_TRUE(mainLoop.runUntil([&] { return searchOffMain("cat").size() == 5; }, 20s));
+
+    const std::vector<std::string> folderOrder = {"cat 3.png", "cat a.png", "cat b.png", "cat 2.png", "cat 1.png"};
+    EXPECT_EQ(names(*latest), folderOrder) << "newest first, the same time by name";
+    EXPECT_EQ(searchOffMain("cat"), folderOrder) << "equal scores in the folder's order";
+    EXPECT_EQ(searchOffMain("cat"), folderOrder) << "and the same each time";
+}
+
 TEST_F(DirectoryDataSourceTest, FilesArrivingChangingAndLeavingAreFollowed) {
     touch("first.png");
     source = make();
