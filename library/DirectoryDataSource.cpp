@@ -126,11 +126,13 @@ void DirectoryDataSource::publishScreenshots(std::vector<NewScreenShot> list) {
 std::vector<NewScreenShot> DirectoryDataSource::search(std::string_view text) {
     dispatch::preconditionNotOnMainThread();
     // Equal scores come in the order the items were filed, which parallel recognition makes
-    // arbitrary; the folder's own order decides between them instead.
+    // arbitrary; the folder's order (newest first) decides between them instead, and the
+    // path between files of the same time, so that the same folder gives the same grid.
     std::vector<std::pair<NewScreenShot, double>> scored = indexer_->scoredQuery(text);
-    std::stable_sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) {
+    std::sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) {
         if (a.second != b.second) return a.second > b.second;
-        return NewestFirst{}(a.first, b.first);
+        if (a.first.modifyDate() != b.first.modifyDate()) return a.first.modifyDate() > b.first.modifyDate();
+        return a.first.path() < b.first.path();
     });
     std::vector<NewScreenShot> results;
     results.reserve(scored.size());

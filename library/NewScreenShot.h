@@ -54,13 +54,8 @@ private:
 
 // Lists run newest modification first; a stable sort with this keeps files of equal
 // modification time in listing order.
-// The folder's order: newest first, and files of the same time by path, so that the same
-// folder always lists the same way.
 struct NewestFirst {
-    bool operator()(const NewScreenShot& a, const NewScreenShot& b) const {
-        if (a.modifyDate() != b.modifyDate()) return a.modifyDate() > b.modifyDate();
-        return a.path() < b.path();
-    }
+    bool operator()(const NewScreenShot& a, const NewScreenShot& b) const { return a.modifyDate() > b.modifyDate(); }
 };
 
 // "yyyy-MM-dd HH:mm:ss +0000" of t in UTC, the fraction of a second dropped (floored, also

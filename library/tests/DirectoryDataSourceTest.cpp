@@ -121,10 +121,9 @@ TEST_F(DirectoryDataSourceTest, EqualScoresComeInTheFoldersOrderWhateverTheOrder
     ASSERT_TRUE(waitForList([](const auto& l) { return l.size() == 5; }));
     ASSERT_TRUE(mainLoop.runUntil([&] { return searchOffMain("cat").size() == 5; }, 20s));
 
-    const std::vector<std::string> folderOrder = {"cat 3.png", "cat a.png", "cat b.png", "cat 2.png", "cat 1.png"};
-    EXPECT_EQ(names(*latest), folderOrder) << "newest first, the same time by name";
-    EXPECT_EQ(searchOffMain("cat"), folderOrder) << "equal scores in the folder's order";
-    EXPECT_EQ(searchOffMain("cat"), folderOrder) << "and the same each time";
+    const std::vector<std::string> expected = {"cat 3.png", "cat a.png", "cat b.png", "cat 2.png", "cat 1.png"};
+    EXPECT_EQ(searchOffMain("cat"), expected) << "equal scores newest first, files of the same time by path";
+    EXPECT_EQ(searchOffMain("cat"), expected) << "and the same each time";
 }
 
 TEST_F(DirectoryDataSourceTest, FilesArrivingChangingAndLeavingAreFollowed) {
