@@ -98,7 +98,7 @@ void MainWindowController::setUpWindow() {
     w.setWindowFlags(w.windowFlags() | Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     w.setWindowTitle(QStringLiteral("Glimmora"));
     auto* layout = new QVBoxLayout(&w);  // owned by the window
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(w.shadowMargins());
     layout->setSpacing(0);
     layout->addWidget(mainWindowView_);
     w.setMinimumSize(kMinimumWidth, kMinimumHeight);

@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPen>
+#include <cmath>
 #include <QWindow>
 
 #include "platform/desktop/CompositingManager.h"
@@ -22,11 +25,39 @@ std::optional<QString> typedSearchText(const QKeyEvent& event) {
     return text;
 }
 
+namespace {
+
+// Draws the window's border over whatever content lies beneath it.
+class WindowBorderView final : public QWidget {
+public:
+    explicit WindowBorderView(MainWindow& window) : QWidget(&window), window_(window) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setObjectName(QStringLiteral("windowBorder"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(QPen(window_.borderColor(), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+
+private:
+    MainWindow& window_;
+};
+
+}  // namespace
+
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
     if (desktop::compositingManagerRunning()) {
         setAttribute(Qt::WA_TranslucentBackground);
         translucent_ = true;
     }
+    border_ = new WindowBorderView(*this);
+    border_->setGeometry(contentRect());
+    border_->raise();
     // Keys are routed before the focused widget sees them.
     qApp->installEventFilter(this);
 }
@@ -54,6 +85,40 @@ bool MainWindow::routeKeyPress(const QKeyEvent& event) {
     const std::optional<QString> text = typedSearchText(event);
     if (text && keyPressed) return keyPressed(*text);
     return false;
+}
+
+QMargins MainWindow::shadowMargins() const {
+    return translucent_ ? QMargins(kShadowSize, kShadowSize, kShadowSize, kShadowSize) : QMargins();
+}
+
+QColor MainWindow::borderColor() const {
+    QColor color = palette().color(QPalette::WindowText);
+    color.setAlphaF(0.28);
+    return color;
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    border_->setGeometry(contentRect());
+    border_->raise();
+}
+
+void MainWindow::paintEvent(QPaintEvent*) {
+    if (!translucent_) return;
+    // A soft shadow around the content: rings of falling opacity, darkest at the edge.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(rect(), Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    const QRectF content = contentRect();
+    for (int i = kShadowSize; i >= 1; --i) {
+        const double t = 1.0 - static_cast<double>(i) / (kShadowSize + 1);
+        QColor shade(0, 0, 0, static_cast<int>(std::lround(60 * t * t)));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(shade);
+        painter.drawRoundedRect(content.adjusted(-i, -i + 2, i, i + 2), i, i);
+    }
 }
 
 Qt::Edges MainWindow::resizeEdgesAt(const QPoint& position) const {

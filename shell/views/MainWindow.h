@@ -2,6 +2,9 @@
 #include <functional>
 #include <optional>
 
+#include <QColor>
+#include <QMargins>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -41,6 +44,15 @@ public:
     // Whether a translucent background was set up (only where a compositor runs).
     bool isTranslucent() const { return translucent_; }
 
+    // Room left around the content for the window's shadow: only where a compositor runs
+    // (elsewhere a shadow could not be see-through). The content goes inside it.
+    QMargins shadowMargins() const;
+    static constexpr int kShadowSize = 12;
+    // The one-pixel line around the content that keeps the frameless window apart from
+    // what lies behind it, a light window on a light desktop too.
+    QColor borderColor() const;
+    QRect contentRect() const { return rect().marginsRemoved(shadowMargins()); }
+
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     // The window's edges under a point in window coordinates: the band along each edge where
@@ -50,6 +62,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
@@ -57,6 +71,7 @@ private:
     bool handleWindowMouseEvent(QEvent* event);
 
     bool translucent_ = false;
+    QWidget* border_ = nullptr;  // owned by the window, above the content
     bool watchingWindow_ = false;
     bool edgeCursor_ = false;
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QIcon>
 #include <QLabel>
@@ -16,53 +17,14 @@
 
 #include "shell/views/DividerView.h"
 #include "shell/views/MainTextView.h"
+#include "shell/views/TemplateIcon.h"
 
 namespace glimmora {
 namespace {
 
 constexpr int kMargin = 8;
-constexpr int kIconSize = 18;
 constexpr int kProgressWidth = 200;
 constexpr int kProgressSteps = 1000;
-
-// The icons are drawn here, in the palette's text colour, so they follow the theme the way
-// template images do.
-QPixmap drawnIcon(const QColor& color, qreal dpr, const std::function<void(QPainter&)>& draw) {
-    QPixmap pixmap(static_cast<int>(std::ceil(kIconSize * dpr)), static_cast<int>(std::ceil(kIconSize * dpr)));
-    pixmap.setDevicePixelRatio(dpr);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPen pen(color, 1.8);
-    pen.setCapStyle(Qt::RoundCap);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    draw(painter);
-    return pixmap;
-}
-
-QPixmap searchIcon(const QColor& color, qreal dpr) {
-    return drawnIcon(color, dpr, [](QPainter& p) {
-        p.drawEllipse(QRectF(2.5, 2.5, 10, 10));
-        p.drawLine(QPointF(11.2, 11.2), QPointF(15.5, 15.5));
-    });
-}
-
-QPixmap settingsIcon(const QColor& color, qreal dpr) {
-    return drawnIcon(color, dpr, [](QPainter& p) {
-        // A cog: eight teeth around a ring.
-        const QPointF centre(9, 9);
-        QPainterPath teeth;
-        for (int i = 0; i < 8; ++i) {
-            const double a = i * M_PI / 4;
-            teeth.moveTo(centre + QPointF(std::cos(a) * 5.2, std::sin(a) * 5.2));
-            teeth.lineTo(centre + QPointF(std::cos(a) * 7.5, std::sin(a) * 7.5));
-        }
-        p.drawPath(teeth);
-        p.drawEllipse(centre, 5.0, 5.0);
-        p.drawEllipse(centre, 2.0, 2.0);
-    });
-}
 
 }  // namespace
 
@@ -73,15 +35,15 @@ SearchHeaderView::SearchHeaderView(QWidget* parent)
       separator_(new DividerView(this)),
       textField_(new MainTextView(this)),
       loadingView_(new QProgressBar(this)) {
-    const QColor iconColor = palette().color(QPalette::WindowText);
-    const qreal dpr = devicePixelRatioF();
-    searchIconField_->setPixmap(searchIcon(iconColor, dpr));
     searchIconField_->setAlignment(Qt::AlignCenter);
+    searchIconField_->setFixedSize(kIconSize, kIconSize);
 
-    settingsButton_->setIcon(QIcon(settingsIcon(iconColor, dpr)));
     settingsButton_->setIconSize(QSize(kIconSize, kIconSize));
-    settingsButton_->setAutoRaise(true);
+    // Borderless: the icon alone, with no frame on hover or press.
+    settingsButton_->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 0; }"));
     settingsButton_->setFocusPolicy(Qt::NoFocus);
+    settingsButton_->setCursor(Qt::PointingHandCursor);
+    renderIcons();
     connect(settingsButton_, &QToolButton::clicked, this, [this] { didTapSettingsButton(); });
 
     loadingView_->setRange(0, kProgressSteps);
@@ -110,6 +72,30 @@ SearchHeaderView::SearchHeaderView(QWidget* parent)
 }
 
 SearchHeaderView::~SearchHeaderView() = default;
+
+void SearchHeaderView::renderIcons() {
+    const QColor color = palette().color(QPalette::WindowText);
+    const qreal dpr = devicePixelRatioF();
+    if (color == iconColor_ && dpr == iconDevicePixelRatio_) return;
+    iconColor_ = color;
+    iconDevicePixelRatio_ = dpr;
+    const QSize size(kIconSize, kIconSize);
+    searchIconField_->setPixmap(renderTemplateIcon(QStringLiteral(":/glimmora/icons/search.svg"), size, color, dpr));
+    settingsButton_->setIcon(
+        QIcon(renderTemplateIcon(QStringLiteral(":/glimmora/icons/settings.svg"), size, color, dpr)));
+}
+
+void SearchHeaderView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) renderIcons();
+}
+
+bool SearchHeaderView::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // Shown, or moved to a screen of another pixel density.
+    if (event->type() == QEvent::Show || event->type() == QEvent::ScreenChangeInternal) renderIcons();
+    return handled;
+}
 
 void SearchHeaderView::appendText(const std::string& text) {
     textField_->setText(textField_->text() + QString::fromStdString(text));

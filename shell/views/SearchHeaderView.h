@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include <QColor>
 #include <QWidget>
 
 #include "platform/reactive/CurrentValueSubject.h"
@@ -55,11 +56,23 @@ public:
     // The settings button's action.
     void didTapSettingsButton();
 
+    static constexpr int kIconSize = 18;
+
+protected:
+    void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
+
 private:
+    // Draws the icons in the palette's text colour at the current pixel density (again only
+    // when either changed).
+    void renderIcons();
+
     // The user edited the field.
     void controlTextDidChange(const QString& text);
 
     std::optional<Clock::time_point> lastTextChangedTime_;
+    QColor iconColor_;
+    qreal iconDevicePixelRatio_ = 0;
     QLabel* searchIconField_;
     QToolButton* settingsButton_;
     DividerView* separator_;
