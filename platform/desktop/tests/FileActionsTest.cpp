@@ -131,7 +131,7 @@ TEST(RevealTest, TheFileManagerIsAskedWithoutWaitingAndTheFolderOpensOnlyOnAnErr
         // No file manager on the bus: the bus itself answers with an error. (One test owns
         // the file manager's name, so tests running side by side cannot answer for it.)
         std::vector<std::filesystem::path> opened;
-        revealScreenshotFile("/srv/shots/c.png", [&](const std::filesystem::path& folder) { opened.push_back(folder); });
+        revealFile("/srv/shots/c.png", [&](const std::filesystem::path& folder) { opened.push_back(folder); });
         ASSERT_TRUE(eventually([&] { return !opened.empty(); })) << "no file manager";
         EXPECT_EQ(opened, (std::vector<std::filesystem::path>{"/srv/shots"}));
     }

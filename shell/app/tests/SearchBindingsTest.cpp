@@ -281,7 +281,7 @@ TEST_F(SearchBindingsTest, WhileTheFirstIndexingRunsTheSearchRunsAgainAtMostEver
     ASSERT_TRUE(waitForSearches(1));
     // Three are filed while the fourth waits: indexing goes on.
     ASSERT_TRUE(waitUntil([&] {
-        const auto progress = model().progress().value();
+        const auto progress = model->progress().value();
         return !progress.isFinished && progress.progress >= 0.75 - 1e-9;
     }));
     mainLoop.runFor(50ms);
@@ -291,14 +291,14 @@ TEST_F(SearchBindingsTest, WhileTheFirstIndexingRunsTheSearchRunsAgainAtMostEver
     clock.advance(SearchBindings::kIndexingRefreshInterval);
     ASSERT_TRUE(waitUntil([&] { return grid && grid->size() == 3; }))
         << "the screenshots filed so far show while indexing goes on";
-    EXPECT_FALSE(model().progress().value().isFinished);
+    EXPECT_FALSE(model->progress().value().isFinished);
     const std::size_t whileIndexing = searched().size();
     clock.advance(5 * SearchBindings::kIndexingRefreshInterval);
     mainLoop.runFor(50ms);
     EXPECT_EQ(searched().size(), whileIndexing) << "no progress, no search";
 
     opener();
-    ASSERT_TRUE(waitUntil([&] { return model().progress().value().isFinished; }));
+    ASSERT_TRUE(waitUntil([&] { return model->progress().value().isFinished; }));
     ASSERT_TRUE(waitForSearches(whileIndexing + 1));
     clock.advance(5 * SearchBindings::kIndexingRefreshInterval);
     mainLoop.runFor(50ms);

@@ -181,7 +181,7 @@ TEST_F(GridFixture, ANewListMovesKeptCellsAndRefillsTheRest) {
 }
 
 TEST_F(GridFixture, ANewListKeepsTheSelectionOfItemsStillPresent) {
-    auto shots = viewstest::screenshots(6);
+    auto shots = testsupport::screenshots(6);
     showWithViewport(300, 200);
     grid->setLayoutFactors(3, 3.0);
     grid->setItems(shots);
@@ -190,7 +190,7 @@ TEST_F(GridFixture, ANewListKeepsTheSelectionOfItemsStillPresent) {
     grid->selectItem(4, true);
 
     // A new screenshot comes first and item 4 goes away.
-    const auto extra = viewstest::screenshots(7).back();
+    const auto extra = testsupport::screenshots(7).back();
     std::vector<NewScreenShot> next = {extra, shots[0], shots[1], shots[2], shots[3], shots[5]};
     grid->setItems(next);
     EXPECT_EQ(grid->selectedIndexes(), (std::set<std::size_t>{2, 4})) << "the same screenshots, moved along";

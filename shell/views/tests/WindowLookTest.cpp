@@ -32,7 +32,6 @@ bool containsColor(const QImage& image, const QColor& color) {
 }
 
 TEST(WindowLookTest, AOnePixelBorderRunsRoundTheContentOnALightDesktop) {
-    viewstest::app();
     MainWindow window;
     QPalette light = window.palette();
     light.setColor(QPalette::Window, Qt::white);
@@ -59,7 +58,6 @@ TEST(WindowLookTest, AOnePixelBorderRunsRoundTheContentOnALightDesktop) {
 }
 
 TEST(WindowLookTest, HeaderIconsAreDrawnAtThePixelDensityInThePalettesTextColour) {
-    viewstest::app();
     SearchHeaderView header;
     header.show();
     const QPixmap search = header.searchIconField()->pixmap();
@@ -79,7 +77,6 @@ TEST(WindowLookTest, HeaderIconsAreDrawnAtThePixelDensityInThePalettesTextColour
 }
 
 TEST(WindowLookTest, TheSettingsIconIsSmoothAtTwiceThePixelDensity) {
-    viewstest::app();
     const QImage one = renderTemplateIcon(QStringLiteral(":/glimmora/icons/settings.svg"), {18, 18}, Qt::black, 1).toImage();
     const QImage two = renderTemplateIcon(QStringLiteral(":/glimmora/icons/settings.svg"), {18, 18}, Qt::black, 2).toImage();
     ASSERT_EQ(one.size(), QSize(18, 18));
@@ -97,7 +94,6 @@ TEST(WindowLookTest, TheSettingsIconIsSmoothAtTwiceThePixelDensity) {
 }
 
 TEST(WindowLookTest, TheSettingsButtonShowsNoFrameWhenHovered) {
-    viewstest::app();
     SearchHeaderView header;
     header.resize(400, 60);
     header.show();
