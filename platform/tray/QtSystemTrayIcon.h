@@ -29,6 +29,9 @@ public:
     void startDrag(const TrayDragItem&, std::function<void(const TrayDragResult&)>) override {}
     void remove() override;
 
+    // Qt's icon underneath (tests play the host's activations on it).
+    QSystemTrayIcon& systemTrayIcon() { return *icon_; }
+
 private:
     std::unique_ptr<QSystemTrayIcon> icon_;
     Handlers handlers_;
