@@ -131,6 +131,27 @@ public:
             return a && static_cast<bool>(a->override_redirect) == overrideRedirect;
         });
     }
+    // The process's windows on screen that the window manager does not manage (menus,
+    // hints), other than except.
+    std::vector<xcb_window_t> unmanagedShown(pid_t pid, xcb_window_t except) {
+        std::vector<xcb_window_t> found;
+        auto tree = own(xcb_query_tree_reply(c_, xcb_query_tree(c_, root_), nullptr));
+        if (!tree) return found;
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+            const xcb_window_t w = children[i];
+            if (w == except || windowPid(w) != pid) continue;
+            auto a = own(xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, w), nullptr));
+            if (a && a->override_redirect && a->map_state == XCB_MAP_STATE_VIEWABLE) found.push_back(w);
+        }
+        return found;
+    }
+    void rightClick(int x, int y) {
+        move(x, y);
+        xcb_test_fake_input(c_, XCB_BUTTON_PRESS, 3, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(c_, XCB_BUTTON_RELEASE, 3, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        sync();
+    }
     bool viewable(xcb_window_t w) {
         auto a = own(xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, w), nullptr));
         return a && a->map_state == XCB_MAP_STATE_VIEWABLE;
@@ -377,6 +398,29 @@ TEST_F(TrayIconTest, IconDocksAndAClickShowsAndHidesTheSearchWindow) {
     EXPECT_TRUE(waitFor([&] { return x_->focusIn(*window); })) << "the shown window did not get the focus";
     EXPECT_TRUE(waitFor([&] { return !events("status_bar_click_open").empty(); }));
     EXPECT_TRUE(waitFor([&] { return !events("status_bar_click_close").empty(); }));
+}
+
+TEST_F(TrayIconTest, RightClickOpensTheSettingsMenuAtTheIcon) {
+    seedDefaults();
+    launch();
+    const xcb_window_t icon = dockedIcon();
+    ASSERT_NE(icon, XCB_NONE);
+    ASSERT_TRUE(waitFor([&] { return searchWindowShown(); }));
+    EXPECT_TRUE(x_->unmanagedShown(app_->pid(), icon).empty());
+    const auto [x, y] = centre(icon);
+    x_->rightClick(x, y);
+    std::vector<xcb_window_t> menus;
+    ASSERT_TRUE(waitFor([&] { return !(menus = x_->unmanagedShown(app_->pid(), icon)).empty(); }))
+        << "no menu came up";
+    const auto r = x_->rect(menus.front());
+    ASSERT_TRUE(r.has_value());
+    EXPECT_GE((*r)[2], 100) << "too narrow for the settings menu's items";
+    EXPECT_GE((*r)[3], 100);
+    // At the press, kept on screen.
+    EXPECT_LE(std::abs((*r)[1] - y), 4);
+    EXPECT_GE((*r)[0] + (*r)[2], x - 4);
+    // The menu is one of ours: the search window stays up while it is open.
+    EXPECT_FALSE(waitFor([&] { return !searchWindowShown(); }, 500ms)) << "opening the menu hid the search window";
 }
 
 TEST_F(TrayIconTest, IconDocksAgainWhenTheTrayIsReplaced) {
