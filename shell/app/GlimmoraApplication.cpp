@@ -3,10 +3,16 @@
 #include <QFile>
 #include <QIcon>
 
+#ifndef GLIMMORA_VERSION
+#error "the build gives the project's version"
+#endif
+
 namespace glimmora {
 
 GlimmoraApplication::GlimmoraApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Glimmora"));
+    // The About box, crash reports and the desktop read it from here.
+    setApplicationVersion(QStringLiteral(GLIMMORA_VERSION));
     setOrganizationDomain(QStringLiteral("korvane.com"));
     setDesktopFileName(QStringLiteral("glimmora"));
     setQuitOnLastWindowClosed(false);
