@@ -14,8 +14,9 @@ public:
     explicit FakeShortcutBinder(std::function<void()> action = {}) : action_(std::move(action)) {}
 
     bool isAvailable() const override { return available_; }
-    bool isRegistered() const override { return available_ && !refused_ && shortcut_ && pauses_ == 0; }
+    bool isRegistered() const override { return available_ && !refused_ && !noKey_ && shortcut_ && pauses_ == 0; }
     bool isRefused() const override { return refused_; }
+    bool hasNoKey() const override { return noKey_; }
     std::optional<QKeySequence> shortcut() const override { return shortcut_; }
     void pause() override { ++pauses_; emit registrationChanged(); }
     void resume() override {
@@ -26,6 +27,7 @@ public:
     int pauseCount() const { return pauses_; }
     void setAvailable(bool available) { available_ = available; emit registrationChanged(); }
     void setRefused(bool refused) { refused_ = refused; emit registrationChanged(); }
+    void setNoKey(bool noKey) { noKey_ = noKey; emit registrationChanged(); }
     void setShortcut(std::optional<QKeySequence> shortcut) {
         shortcut_ = std::move(shortcut);
         emit registrationChanged();
@@ -40,6 +42,7 @@ private:
     std::function<void()> action_;
     bool available_ = true;
     bool refused_ = false;
+    bool noKey_ = false;
     std::optional<QKeySequence> shortcut_ = QKeySequence(QStringLiteral("Ctrl+Alt+S"));
     int pauses_ = 0;
 };

@@ -23,6 +23,9 @@ public:
     // True when the last attempt to take the shortcut in force was refused because another
     // application holds it.
     virtual bool isRefused() const = 0;
+    // True when no key of the keyboard gives the shortcut's key, in the current layout or at
+    // its place on a US keyboard, so that it cannot be taken at all.
+    virtual bool hasNoKey() const { return false; }
     // The shortcut in force; nothing when the user cleared it.
     virtual std::optional<QKeySequence> shortcut() const = 0;
 
@@ -31,7 +34,7 @@ public:
     virtual void resume() = 0;
 
 signals:
-    // After every change of isRegistered(), isRefused() or shortcut().
+    // After every change of isRegistered(), isRefused(), hasNoKey() or shortcut().
     void registrationChanged();
 };
 

@@ -15,6 +15,7 @@ namespace {
 const char kWaylandTip[] = "Global shortcuts are not available on Wayland; use the tray icon to open Glimmora.";
 const char kUnavailableTip[] = "Global shortcuts are not available here; use the tray icon to open Glimmora.";
 const char kRefusedTip[] = "This shortcut is used by another application";
+const char kNoKeyTip[] = "No key of this keyboard types this shortcut; record another one.";
 const char kRecordTip[] = "Click and type a new shortcut. Escape cancels, Backspace clears it.";
 
 bool isModifierKey(int key) {
@@ -92,6 +93,8 @@ void ShortcutRecorder::updateToolTip() {
         setToolTip(QString::fromUtf8(wayland || !binder_ ? kWaylandTip : kUnavailableTip));
     } else if (binder_ && binder_->isRefused()) {
         setToolTip(QString::fromUtf8(kRefusedTip));
+    } else if (binder_ && binder_->hasNoKey()) {
+        setToolTip(QString::fromUtf8(kNoKeyTip));
     } else {
         setToolTip(QString::fromUtf8(kRecordTip));
     }

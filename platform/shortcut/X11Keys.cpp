@@ -52,4 +52,27 @@ std::uint16_t x11ModifierMask(Qt::KeyboardModifiers modifiers) {
     return mask;
 }
 
+std::optional<std::uint8_t> usLayoutKeycode(std::uint32_t keysym) {
+    // Rows of the main block, left to right, with the key code of their first key.
+    struct Row {
+        std::uint8_t first;
+        const char* keys;
+    };
+    static constexpr Row rows[] = {
+        {10, "1234567890-="},
+        {24, "qwertyuiop[]"},
+        {38, "asdfghjkl;'`"},
+        {51, "\\zxcvbnm,./"},
+    };
+    if (keysym >= 'A' && keysym <= 'Z') keysym += 'a' - 'A';
+    if (keysym == ' ') return 65;
+    if (keysym > 0x7e) return std::nullopt;
+    for (const Row& row : rows) {
+        for (int i = 0; row.keys[i] != '\0'; ++i) {
+            if (static_cast<unsigned char>(row.keys[i]) == keysym) return static_cast<std::uint8_t>(row.first + i);
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace glimmora::shortcut

@@ -170,6 +170,7 @@ std::uint16_t X11ShortcutBinder::numLockMask() const {
 void X11ShortcutBinder::grab() {
     ungrab();
     refused_ = false;
+    noKey_ = false;
     keyDown_ = false;
     released_ = false;
     std::optional<std::uint32_t> keysym;
@@ -182,7 +183,16 @@ void X11ShortcutBinder::grab() {
     ignoredModifiers_ = static_cast<std::uint16_t>(XCB_MOD_MASK_LOCK | numLockMask());
 
     KeySymbols symbols(xcb_key_symbols_alloc(connection_));
-    const auto keycodes = symbols ? keycodesFor(symbols.get(), *keysym) : std::vector<std::uint8_t>{};
+    auto keycodes = symbols ? keycodesFor(symbols.get(), *keysym) : std::vector<std::uint8_t>{};
+    // A layout without the letter (Cyrillic, Greek, ...): the key where a US keyboard has it.
+    if (keycodes.empty()) {
+        if (const auto code = usLayoutKeycode(*keysym)) keycodes.push_back(*code);
+    }
+    if (keycodes.empty()) {
+        noKey_ = true;
+        emit registrationChanged();
+        return;
+    }
     // The grab must hold whatever the state of CapsLock and NumLock, and X matches
     // modifiers exactly: one grab per combination of the two.
     const std::uint16_t numLock = static_cast<std::uint16_t>(ignoredModifiers_ & ~XCB_MOD_MASK_LOCK);

@@ -35,6 +35,7 @@ public:
     bool isAvailable() const override { return connection_ != nullptr; }
     bool isRegistered() const override { return !grabs_.empty(); }
     bool isRefused() const override { return refused_; }
+    bool hasNoKey() const override { return noKey_; }
     std::optional<QKeySequence> shortcut() const override { return shortcut_; }
     void pause() override;
     void resume() override;
@@ -68,6 +69,7 @@ private:
     std::uint16_t modifiers_ = 0;          // of the shortcut, without lock modifiers
     std::uint16_t ignoredModifiers_ = 0;   // CapsLock and NumLock
     bool refused_ = false;
+    bool noKey_ = false;
     int pauses_ = 0;
     bool regrabPending_ = false;
     std::uint8_t xkbFirstEvent_ = 0;

@@ -180,6 +180,11 @@ TEST_F(ShortcutRecorderTest, TooltipTellsWhyTheShortcutDoesNotWork) {
     EXPECT_EQ(recorder_.toolTip(), "This shortcut is used by another application");
     binder_.setRefused(false);
     EXPECT_NE(recorder_.toolTip(), "This shortcut is used by another application");
+    binder_.setNoKey(true);
+    EXPECT_EQ(recorder_.toolTip(), "No key of this keyboard types this shortcut; record another one.")
+        << "a shortcut that could not be taken says so";
+    binder_.setNoKey(false);
+    EXPECT_EQ(recorder_.toolTip(), "Click and type a new shortcut. Escape cancels, Backspace clears it.");
 
     // Without a binder the platform decides: offscreen has no global grab.
     ShortcutRecorder alone;

@@ -91,6 +91,20 @@ TEST_F(StoredShortcutTest, QtKeysAsX11Keysyms) {
     EXPECT_EQ(x11ModifierMask(Qt::NoModifier), 0);
 }
 
+TEST_F(StoredShortcutTest, KeysymsAtTheirPlaceOnAUsKeyboard) {
+    struct Case {
+        std::uint32_t keysym;
+        std::optional<std::uint8_t> keycode;
+    };
+    const Case cases[] = {
+        {'s', 39}, {'S', 39}, {'a', 38}, {'q', 24}, {'p', 33}, {'z', 52}, {'m', 58}, {'j', 44},
+        {'1', 10}, {'0', 19}, {'-', 20}, {',', 59}, {'/', 61}, {'\\', 51}, {'`', 49}, {' ', 65},
+        {0x6d9, std::nullopt},   // Cyrillic_yeru: on no US key
+        {0xffbe, std::nullopt},  // F1 has a code of its own in every layout
+    };
+    for (const Case& c : cases) EXPECT_EQ(usLayoutKeycode(c.keysym), c.keycode) << std::hex << c.keysym;
+}
+
 TEST_F(StoredShortcutTest, WithoutX11TheBinderSaysItCannotGrab) {
     auto store = UserDefaults::inMemory();
     registerDefaultShortcut(*store);

@@ -53,6 +53,16 @@ public:
         holdChord(letter);
         releaseChord(letter);
     }
+    // The key code of keysym in the server's keymap as it is now (the cached one may be
+    // older); 0 for none.
+    std::uint8_t currentKeycode(xcb_keysym_t keysym) {
+        xcb_key_symbols_t* fresh = xcb_key_symbols_alloc(connection_);
+        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(fresh, keysym);
+        const std::uint8_t code = codes ? codes[0] : 0;
+        std::free(codes);
+        xcb_key_symbols_free(fresh);
+        return code;
+    }
     // The server's time now (a property change on a window of this client's).
     std::uint32_t serverTime() {
         const xcb_window_t window = xcb_generate_id(connection_);
@@ -212,6 +222,46 @@ TEST_F(X11ShortcutBinderTest, AKeyMappedLaterIsGrabbedThen) {
     other_.mapKeycode(code, perKeycode, 0);
     EXPECT_TRUE(regrabbed);
     EXPECT_EQ(runs, 1);
+}
+
+TEST_F(X11ShortcutBinderTest, OnALayoutWithoutLatinLettersTheShortcutSitsWhereUsKeyboardsHaveIt) {
+    constexpr xcb_keysym_t kCyrillicYeru = 0x6d9;  // the Russian layout's letter on the S key
+    const std::uint8_t sKey = other_.keycode('s');
+    if (sKey != 39) GTEST_SKIP() << "the server's key codes are not evdev's";
+    const auto [unused, perKeycode] = other_.unusedKeycode();
+    if (perKeycode == 0) GTEST_SKIP() << "no keyboard mapping";
+    int changes = 0;
+    QObject::connect(binder_.get(), &ShortcutBinder::registrationChanged, [&] { ++changes; });
+    other_.mapKeycode(sKey, perKeycode, kCyrillicYeru);
+    const bool noLatinS = other_.currentKeycode('s') == 0;
+    // The binder takes the grab again after the mapping change.
+    const bool regrabbed = QTest::qWaitFor([&] { return changes > 0; }, 10000);
+    const bool registered = binder_->isRegistered();
+    other_.press(kControlL);
+    other_.press(kAltL);
+    other_.keyByCode(XCB_KEY_PRESS, sKey);
+    other_.keyByCode(XCB_KEY_RELEASE, sKey);
+    other_.release(kAltL);
+    other_.release(kControlL);
+    other_.sync();
+    const int runs = runsAfterWaitingFor(1);
+    // Leave the keymap as it was for whoever uses this display next.
+    other_.mapKeycode(sKey, perKeycode, 's');
+    ASSERT_TRUE(noLatinS) << "the letter s is on another key too";
+    EXPECT_TRUE(regrabbed);
+    EXPECT_TRUE(registered);
+    EXPECT_FALSE(binder_->hasNoKey());
+    EXPECT_EQ(runs, 1);
+}
+
+TEST_F(X11ShortcutBinderTest, AShortcutOnNoKeyAtAllSaysSo) {
+    store_->setString(kWindowShortcutKey, "Ctrl+Alt+F34");
+    if (binder_->isRegistered()) GTEST_SKIP() << "F34 is on the keyboard";
+    EXPECT_TRUE(binder_->hasNoKey());
+    EXPECT_FALSE(binder_->isRefused());
+    store_->setString(kWindowShortcutKey, "Ctrl+Alt+S");
+    EXPECT_TRUE(binder_->isRegistered());
+    EXPECT_FALSE(binder_->hasNoKey());
 }
 
 TEST_F(X11ShortcutBinderTest, PausedItLetsTheShortcutThrough) {
