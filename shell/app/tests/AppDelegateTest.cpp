@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/autostart/RFStartAtLoginController.h"
+#include "platform/reporting/UsageReporter.h"
 #include "platform/shortcut/FakeShortcutBinder.h"
 #include "platform/shortcut/ShortcutDefaults.h"
 #include "shell/app/GlimmoraApplication.h"
@@ -18,6 +19,16 @@ namespace {
 struct Log {
     std::vector<std::string> entries;
     void add(std::string entry) { entries.push_back(std::move(entry)); }
+};
+
+// Usage events go into the same log as the window actions, so their order shows.
+class LoggingUsageReporter final : public reporting::UsageReporter {
+public:
+    explicit LoggingUsageReporter(Log& log) : log_(log) {}
+    void record(std::string_view name, const reporting::Attributes&) override { log_.add("event " + std::string(name)); }
+
+private:
+    Log& log_;
 };
 
 class FakeWindow : public AppWindow {
@@ -196,10 +207,14 @@ TEST_F(AppDelegateTest, AFirstLaunchShowsTheWalkthroughAndItsEndTheSearchWindow)
 TEST_F(AppDelegateTest, TheShortcutTogglesTheWindowAndRecordsAfterwards) {
     makeDelegate().applicationDidFinishLaunching();
     log.entries.clear();
+    const auto logging = std::make_shared<LoggingUsageReporter>(log);
+    reporting::Reporting::setShared(logging);
     binder->press();
     binder->press();
-    EXPECT_EQ(log.entries, (std::vector<std::string>{"hide search", "show search", "activate"}));
-    EXPECT_EQ(eventNames(), (std::vector<std::string>{"keyboard_shortcut_close", "keyboard_shortcut_open"}));
+    reporting::Reporting::setShared(reporter);
+    EXPECT_EQ(log.entries, (std::vector<std::string>{"hide search", "event keyboard_shortcut_close", "show search",
+                                                     "activate", "event keyboard_shortcut_open"}))
+        << "each event after its window action";
 }
 
 TEST_F(AppDelegateTest, TheStatusItemClickOpensOnlyInsideItsWindowOrWithoutOne) {
@@ -289,7 +304,12 @@ TEST_F(AppDelegateTest, PreferencesAreBroughtForwardWhileOpenAndRebuiltAfterward
     search->didTapPreferences();
     EXPECT_EQ(preferencesMade, 2);
     EXPECT_TRUE(delegate->preferencesWindowController()->isVisible());
+    log.entries.clear();
     search->openHelp();  // no walkthrough yet on this system: nothing
+    EXPECT_TRUE(log.entries.empty()) << "nothing shown, nothing activated";
+    EXPECT_EQ(delegate->ftueWindowController(), nullptr);
+    EXPECT_EQ(walkthroughsMade, 0);
+    EXPECT_TRUE(delegate->preferencesWindowController()->isVisible()) << "the preferences stay";
 }
 
 TEST_F(AppDelegateTest, HelpOpensAWalkthroughAndReusesOnlyAVisibleOne) {
