@@ -44,13 +44,13 @@ struct Decoding {
 
 // Only plain data lives in this frame, so libjpeg's longjmp out of an error skips nothing
 // that needs destroying; everything it touches is reached through decoding.
-bool decodeGrey(Decoding& decoding, std::FILE* file, std::size_t maxPixels) {
+bool decodeGrey(Decoding& decoding, std::string_view bytes, std::size_t maxPixels) {
     jpeg_decompress_struct& info = decoding.info;
     if (setjmp(decoding.errors.escape) != 0) {
         return false;
     }
     jpeg_create_decompress(&info);
-    jpeg_stdio_src(&info, file);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
         return false;
     }
@@ -76,23 +76,15 @@ bool decodeGrey(Decoding& decoding, std::FILE* file, std::size_t maxPixels) {
     return !decoding.errors.truncated;
 }
 
-struct FileCloser {
-    void operator()(std::FILE* file) const noexcept { std::fclose(file); }
-};
-
 }  // namespace
 
-PixPtr readJpegAsGrey(const std::filesystem::path& file, std::size_t maxPixels) {
-    const std::unique_ptr<std::FILE, FileCloser> stream(std::fopen(file.c_str(), "rb"));
-    if (!stream) {
-        return nullptr;
-    }
+PixPtr readJpegAsGrey(std::string_view bytes, std::size_t maxPixels) {
     auto decoding = std::make_unique<Decoding>();
     decoding->info.err = jpeg_std_error(&decoding->errors.manager);
     decoding->errors.manager.error_exit = &escapeOnError;
     decoding->errors.manager.emit_message = &noteWarning;
     decoding->errors.manager.output_message = &printNothing;
-    const bool decoded = decodeGrey(*decoding, stream.get(), maxPixels);
+    const bool decoded = decodeGrey(*decoding, bytes, maxPixels);
     jpeg_destroy_decompress(&decoding->info);  // also safe when creation never ran
     if (!decoded) {
         return nullptr;

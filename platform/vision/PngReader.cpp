@@ -26,10 +26,10 @@ private:
 
 }  // namespace
 
-PixPtr readPngAsGrey(const std::filesystem::path& file, std::size_t maxPixels) {
+PixPtr readPngAsGrey(std::string_view bytes, std::size_t maxPixels) {
     PngImage png;
     png_image& image = png.get();
-    if (png_image_begin_read_from_file(&image, file.c_str()) == 0) {
+    if (png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()) == 0) {
         return nullptr;
     }
     if (!withinPixelLimit(image.width, image.height, maxPixels)) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <utility>
@@ -65,6 +66,16 @@ struct RecognizerOptions {
     // A PDF's first page is rendered at this many dots per inch (lower for a page too large
     // for maxPixels) and recognised without further upscaling.
     double pdfResolution = 200.0;
+    // Files larger than this are refused unread; no screenshot comes near it.
+    std::size_t maxFileBytes = 256u << 20;
+
+    // The time one file may take, from reading it to the last recognition pass. The slowest
+    // real screenshots take a few seconds on a loaded machine; a page of millions of strokes
+    // or a noise image would take minutes. A file over budget fails for this run.
+    std::chrono::milliseconds timeBudget{60'000};
+    // The program that renders a PDF's first page in a process of its own, so that a page
+    // over budget can be stopped. Empty: the one built or installed beside this program.
+    std::string pdfRenderer;
 };
 
 }  // namespace glimmora::vision

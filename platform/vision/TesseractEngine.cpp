@@ -121,7 +121,8 @@ bool TesseractEngine::startedWith(const RecognizerOptions& options) const {
 }
 
 std::optional<std::vector<RecognizedLine>> TesseractEngine::recognize(Pix* grey, int resolution, int pageSegMode,
-                                                                      const std::function<void(double)>& progress) {
+                                                                      const std::function<void(double)>& progress,
+                                                                      std::chrono::steady_clock::time_point deadline) {
     api_->SetPageSegMode(static_cast<tesseract::PageSegMode>(pageSegMode));
     api_->SetImage(grey);
     api_->SetSourceResolution(resolution);
@@ -130,7 +131,12 @@ std::optional<std::vector<RecognizedLine>> TesseractEngine::recognize(Pix* grey,
     tesseract::ETEXT_DESC monitor;
     monitor.progress_callback2 = &reportProgress;
     monitor.cancel_this = &context;  // no cancel function is set, so this is ours to use
-    if (api_->Recognize(&monitor) != 0) {
+    if (deadline != std::chrono::steady_clock::time_point::max()) {
+        monitor.end_time = deadline;
+    }
+    // Past its deadline Tesseract stops and reports what it has so far; a part is not the
+    // file's text, so it counts as a failure.
+    if (api_->Recognize(&monitor) != 0 || monitor.deadline_exceeded()) {
         api_->Clear();
         return std::nullopt;
     }

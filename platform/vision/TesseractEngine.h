@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,9 +34,11 @@ public:
     // Whether this engine was started with the start-time settings of options.
     bool startedWith(const RecognizerOptions& options) const;
 
-    // Recognises a grey image; progress gets fractions from 0 to 1. Absent when Tesseract fails.
-    std::optional<std::vector<RecognizedLine>> recognize(Pix* grey, int resolution, int pageSegMode,
-                                                         const std::function<void(double)>& progress);
+    // Recognises a grey image; progress gets fractions from 0 to 1. Absent when Tesseract
+    // fails or the deadline passes first (Tesseract then stops where it is).
+    std::optional<std::vector<RecognizedLine>> recognize(
+        Pix* grey, int resolution, int pageSegMode, const std::function<void(double)>& progress,
+        std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
 
 private:
     struct StartSettings {

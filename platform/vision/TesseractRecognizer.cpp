@@ -1,11 +1,13 @@
 #include "platform/vision/TesseractRecognizer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <mutex>
 #include <utility>
 
 #include "platform/vision/ImageDecoder.h"
+#include "platform/vision/PdfPage.h"
 #include "platform/vision/QuietLibraries.h"
 #include "platform/vision/ScreenshotPreprocessor.h"
 #include "platform/vision/TesseractEngine.h"
@@ -57,7 +59,15 @@ public:
         silenceImagingLibraries();
         RecognitionResult failed{true, {}};
 
-        const DecodedImage decoded = decodeImageFile(file, options_.maxPixels, options_.pdfResolution);
+        // One budget for the whole file: reading, rendering and every recognition pass.
+        const auto deadline = std::chrono::steady_clock::now() + options_.timeBudget;
+        DecodeLimits limits;
+        limits.maxPixels = options_.maxPixels;
+        limits.pdfResolution = options_.pdfResolution;
+        limits.maxFileBytes = options_.maxFileBytes;
+        limits.deadline = deadline;
+        limits.pdfRenderer = options_.pdfRenderer.empty() ? defaultPdfRenderer() : std::filesystem::path(options_.pdfRenderer);
+        const DecodedImage decoded = decodeImageFile(file, limits);
         if (!decoded.pix) {
             return failed;
         }
@@ -80,11 +90,14 @@ public:
         const int resolution = static_cast<int>(std::lround(baseResolution * prepared.scale));
 
         const double passes = options_.secondInvertedPass ? 2.0 : 1.0;
-        auto lines = engine->recognize(prepared.pix.get(), resolution, options_.pageSegMode, [&](double fraction) {
-            if (progress) {
-                progress(fraction / passes);
-            }
-        });
+        auto lines = engine->recognize(
+            prepared.pix.get(), resolution, options_.pageSegMode,
+            [&](double fraction) {
+                if (progress) {
+                    progress(fraction / passes);
+                }
+            },
+            deadline);
         if (!lines) {
             return failed;
         }
@@ -93,11 +106,14 @@ public:
             if (!inverted) {
                 return failed;
             }
-            auto more = engine->recognize(inverted.get(), resolution, options_.pageSegMode, [&](double fraction) {
-                if (progress) {
-                    progress((1.0 + fraction) / passes);
-                }
-            });
+            auto more = engine->recognize(
+                inverted.get(), resolution, options_.pageSegMode,
+                [&](double fraction) {
+                    if (progress) {
+                        progress((1.0 + fraction) / passes);
+                    }
+                },
+                deadline);
             if (!more) {
                 return failed;
             }

@@ -1,6 +1,7 @@
 #include "platform/vision/TesseractRecognizer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <fstream>
 #include <string>
@@ -12,6 +13,9 @@
 #include <leptonica/allheaders.h>
 
 #include "platform/vision/LeptonicaPix.h"
+#include "platform/vision/PdfPage.h"
+#include "testsupport/Fifo.h"
+#include "testsupport/GifWriter.h"
 #include "testsupport/ScopedDefault.h"
 #include "testsupport/TestSupport.h"
 
@@ -94,8 +98,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) {
         std::string name = info.param.file;
         std::replace(name.begin(), name.end(), '.', '_');
+        std::replace(name.begin(), name.end(), '-', '_');
         return name;
     });
+
 
 TEST(TesseractRecognizer, ReportsOneLinePerObservationInReadingOrder) {
     const RecognitionResult result = recognize(fixture("words.png"));
@@ -226,7 +232,12 @@ TEST_P(FailsOn, ReportsFailureWithoutCrashing) {
     TempDir dir;
     const auto file = dir.path() / GetParam().name;
     GetParam().make(file);
-    const RecognitionResult result = recognize(file);
+    RecognitionResult result;
+    if (std::filesystem::is_fifo(file)) {
+        EXPECT_TRUE(testsupport::returnsWithoutAWriter(file, [&] { result = recognize(file); }));
+    } else {
+        result = recognize(file);
+    }
     EXPECT_TRUE(result.failed);
     EXPECT_TRUE(result.observations.empty());
 }
@@ -250,6 +261,23 @@ INSTANTIATE_TEST_SUITE_P(
                 }},
         BadFile{"huge.png", [](const auto& f) { writeFile(f, pngHeaderOnly(20000, 20000)); }},
         BadFile{"huge.gif", [](const auto& f) { writeFile(f, std::string("GIF89a\xff\xff\xff\xff\xf7\x00\x00", 13)); }},
+        BadFile{"fifo.png", [](const auto& f) { ASSERT_TRUE(testsupport::makeFifo(f)); }},
+        BadFile{"link-to-fifo.pdf",
+                [](const auto& f) {
+                    ASSERT_TRUE(testsupport::makeFifo(f.string() + ".fifo"));
+                    std::filesystem::create_symlink(f.string() + ".fifo", f);
+                }},
+        BadFile{"huge-later-frame.gif",
+                [](const auto& f) {
+                    writeFile(f, testsupport::GifWriter(10, 10, {0, 0xffffff})
+                                     .frame({0, 0, 10, 10, std::vector<std::uint8_t>(100, 1)})
+                                     .frame({0, 0, 65535, 65535, {}})
+                                     .finish());
+                }},
+        BadFile{"frame-larger-than-screen.gif",
+                [](const auto& f) {
+                    writeFile(f, testsupport::GifWriter(16, 16, {0, 0xffffff}).frame({0, 0, 40000, 40000, {}}).finish());
+                }},
         BadFile{"broken.pdf", [](const auto& f) { writeFile(f, "%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\n"); }},
         BadFile{"truncated.pdf",
                 [](const auto& f) {
@@ -259,8 +287,47 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) {
         std::string name = info.param.name;
         std::replace(name.begin(), name.end(), '.', '_');
+        std::replace(name.begin(), name.end(), '-', '_');
         return name;
     });
+
+// A file that is not done within its budget fails for this run, whether the time goes to
+// recognising an image or to rendering a PDF page.
+class OverBudget : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(OverBudget, Fails) {
+    RecognizerOptions options;
+    ASSERT_FALSE(makeTesseractRecognizer(options)->recognize(fixture(GetParam()), {}).failed);
+    options.timeBudget = std::chrono::milliseconds(0);
+    EXPECT_TRUE(makeTesseractRecognizer(options)->recognize(fixture(GetParam()), {}).failed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, OverBudget, ::testing::Values("words.png", "words.pdf"), [](const auto& info) {
+    std::string name = info.param;
+    std::replace(name.begin(), name.end(), '.', '_');
+    return name;
+});
+
+TEST(PdfPageApart, ARendererThatDoesNotFinishIsStoppedAtTheDeadline) {
+    // sleep takes the renderer's two arguments as seconds to wait: about 50,000 years.
+    const auto page = renderFirstPdfPageApart(readFile(fixture("words.pdf")), 50'000'000, 200.0,
+                                              std::chrono::steady_clock::now() + std::chrono::milliseconds(200),
+                                              "/bin/sleep");
+    EXPECT_FALSE(page);
+}
+
+TEST(PdfPageApart, RendersTheFirstPageLikeTheRendererInThisProcess) {
+    const std::string pdf = readFile(fixture("words.pdf"));
+    const auto apart = renderFirstPdfPageApart(pdf, 50'000'000, 100.0, std::chrono::steady_clock::time_point::max(),
+                                               defaultPdfRenderer());
+    const auto here = renderFirstPdfPage(pdf, 50'000'000, 100.0);
+    ASSERT_TRUE(apart);
+    ASSERT_TRUE(here);
+    EXPECT_EQ(apart->width, here->width);
+    EXPECT_EQ(apart->height, here->height);
+    EXPECT_EQ(apart->resolution, 100);
+    EXPECT_EQ(apart->rows, here->rows);
+}
 
 TEST(TesseractRecognizer, EngineThatCannotStartFails) {
     TempDir noTrainedData;
