@@ -2,17 +2,28 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <mutex>
 #include <utility>
 
-#include <QFile>
+#include <QBuffer>
+#include <QScopeGuard>
+#include <QList>
+#include <QLoggingCategory>
+#include <QVariant>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QScreen>
 #include <QString>
+#include <png.h>
 #include <poppler-qt6.h>
 
+#include "platform/files/RegularFile.h"
+#include "platform/images/GifFirstFrame.h"
+#include "platform/reporting/UsageReporter.h"
 #include "platform/thumbnails/QtThumbnail.h"
 
 namespace glimmora::thumbnails {
@@ -55,18 +66,26 @@ private:
     std::weak_ptr<dispatch::Operation> operation_;
 };
 
-QString toQString(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+// No screenshot file comes near this; a larger file is refused unread.
+constexpr std::size_t kMaxFileBytes = 256u << 20;
+// The decoded-size limit the recognizer uses too, for PNGs and for GIF screens and frames.
+constexpr std::size_t kMaxGifPixels = 50'000'000;
+// A page that takes longer than this to draw (millions of strokes) gets no thumbnail,
+// instead of holding a thumbnail thread for minutes.
+constexpr std::chrono::seconds kPdfRenderBudget{10};
 
-bool looksLikePdf(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    return file.read(5) == "%PDF-";
+bool isPdf(const QByteArray& bytes) { return bytes.startsWith("%PDF-"); }
+
+struct RenderDeadline {
+    std::chrono::steady_clock::time_point at;
+};
+
+bool pastDeadline(const QVariant& closure) {
+    return std::chrono::steady_clock::now() > closure.value<RenderDeadline>().at;
 }
 
-std::variant<QImage, ThumbnailError> renderPdfPage(const QString& path, QSizeF box) {
-    std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
+std::variant<QImage, ThumbnailError> renderPdfPage(const QByteArray& bytes, QSizeF box) {
+    std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(bytes);
     if (!document || document->isLocked()) {
         return ThumbnailError{"the PDF document cannot be opened"};
     }
@@ -86,15 +105,68 @@ std::variant<QImage, ThumbnailError> renderPdfPage(const QString& path, QSizeF b
     }
     // Points are 1/72 inch; this resolution makes the page's longer fitting side fill the box.
     const double dpi = 72.0 * std::min(box.width() / points.width(), box.height() / points.height());
-    QImage image = page->renderToImage(dpi, dpi);
+    const QVariant deadline = QVariant::fromValue(RenderDeadline{std::chrono::steady_clock::now() + kPdfRenderBudget});
+    QImage image = page->renderToImage(dpi, dpi, -1, -1, -1, -1, Poppler::Page::Rotate0, nullptr, nullptr,
+                                       &pastDeadline, deadline);
+    if (pastDeadline(deadline)) {
+        return ThumbnailError{"the PDF page takes too long to render"};
+    }
     if (image.isNull()) {
         return ThumbnailError{"the PDF page cannot be rendered"};
     }
     return image;
 }
 
-std::variant<QImage, ThumbnailError> decodeImage(const QString& path, QSizeF box) {
-    QImageReader reader(path);
+// Only the first frame, after every frame's declared size has been checked: Qt's reader
+// would allocate whatever a frame claims.
+std::variant<QImage, ThumbnailError> decodeGif(const QByteArray& bytes, QSizeF box) {
+    const auto frame = images::decodeFirstGifFrame(std::string_view(bytes.constData(), bytes.size()), kMaxGifPixels);
+    if (!frame) {
+        return ThumbnailError{"the GIF image cannot be decoded"};
+    }
+    QImage indexed(frame->indexes.data(), frame->width, frame->height, frame->width, QImage::Format_Indexed8);
+    QList<QRgb> colours(frame->palette.begin(), frame->palette.end());
+    indexed.setColorTable(colours);
+    QImage image = indexed.convertToFormat(QImage::Format_ARGB32);
+    const QSize fit = fitWithin(image.size(), box);
+    if (image.size() != fit) {
+        image = image.scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    return image;
+}
+
+// libpng prints its errors itself wherever Qt's reader uses it, so PNGs are read here with
+// libpng's simplified reader, which keeps them in the image record.
+std::variant<QImage, ThumbnailError> decodePng(const QByteArray& bytes, QSizeF box) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    const auto freePng = qScopeGuard([&] { png_image_free(&png); });
+    if (png_image_begin_read_from_memory(&png, bytes.constData(), static_cast<std::size_t>(bytes.size())) == 0) {
+        return ThumbnailError{"the PNG image cannot be read"};
+    }
+    if (png.width == 0 || png.height == 0 || png.width > kMaxGifPixels / png.height ||
+        png.width > static_cast<png_uint_32>(std::numeric_limits<int>::max() / 4)) {
+        return ThumbnailError{"the PNG image is too large"};
+    }
+    // BGRA in memory is what QImage keeps as 32-bit ARGB on a little-endian machine.
+    png.format = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
+    QImage image(static_cast<int>(png.width), static_cast<int>(png.height), QImage::Format_ARGB32);
+    if (image.isNull() ||
+        png_image_finish_read(&png, nullptr, image.bits(), static_cast<png_int_32>(image.bytesPerLine()), nullptr) == 0) {
+        return ThumbnailError{"the PNG image cannot be decoded"};
+    }
+    const QSize fit = fitWithin(image.size(), box);
+    if (image.size() != fit) {
+        image = image.scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    return image;
+}
+
+std::variant<QImage, ThumbnailError> decodeImage(const QByteArray& bytes, QSizeF box) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
     const QSize stored = reader.size();
@@ -122,6 +194,30 @@ std::variant<QImage, ThumbnailError> decodeImage(const QString& path, QSizeF box
     return image;
 }
 
+// Damaged and hostile files are expected here; what went wrong is recorded as a usage
+// event, not printed. Poppler's messages go to its error callback, Qt's image readers print
+// through their own logging categories, so those are switched off and every other category
+// is left as it was.
+QLoggingCategory::CategoryFilter previousCategoryFilter = nullptr;
+
+void quietImageReaderCategories(QLoggingCategory* category) {
+    if (previousCategoryFilter != nullptr) {
+        previousCategoryFilter(category);
+    }
+    if (std::strncmp(category->categoryName(), "qt.gui.imageio", 14) == 0) {
+        for (const QtMsgType type : {QtDebugMsg, QtInfoMsg, QtWarningMsg, QtCriticalMsg}) {
+            category->setEnabled(type, false);
+        }
+    }
+}
+
+void ignorePopplerMessage(const QString&, const QVariant&) {}
+
+void quietImageLibraries() {
+    Poppler::setDebugErrorFunction(&ignorePopplerMessage, QVariant());
+    previousCategoryFilter = QLoggingCategory::installFilter(&quietImageReaderCategories);
+}
+
 }  // namespace
 
 QSize fitWithin(QSize source, QSizeF box, bool allowEnlarging) {
@@ -143,16 +239,31 @@ std::variant<QImage, ThumbnailError> renderThumbnail(const ThumbnailRequest& req
     if (!(box.width() >= 1) || !(box.height() >= 1)) {
         return ThumbnailError{"the requested size is empty"};
     }
-    const QString path = toQString(request.path);
-    if (looksLikePdf(path)) {
-        return renderPdfPage(path, box);
+    // Read once from a descriptor checked to be a regular file: Qt and Poppler would open a
+    // FIFO named like an image and wait for a writer for ever.
+    const std::optional<std::string> read = files::readRegularFile(request.path, kMaxFileBytes);
+    if (!read) {
+        return ThumbnailError{"the file is not a readable regular file"};
     }
-    return decodeImage(path, box);
+    const QByteArray bytes = QByteArray::fromStdString(*read);
+    if (isPdf(bytes)) {
+        return renderPdfPage(bytes, box);
+    }
+    if (images::looksLikeGif(*read)) {
+        return decodeGif(bytes, box);
+    }
+    if (bytes.startsWith("\x89PNG\r\n\x1a\n")) {
+        return decodePng(bytes, box);
+    }
+    return decodeImage(bytes, box);
 }
 
 QtThumbnailGenerator::QtThumbnailGenerator(int threads) : queue_("thumbnails") {
-    static std::once_flag allocationLimitSet;
-    std::call_once(allocationLimitSet, [] { QImageReader::setAllocationLimit(kAllocationLimitMegabytes); });
+    static std::once_flag librariesSetUp;
+    std::call_once(librariesSetUp, [] {
+        QImageReader::setAllocationLimit(kAllocationLimitMegabytes);
+        quietImageLibraries();
+    });
     queue_.setMaxConcurrentOperationCount(std::max(1, threads));
 }
 
@@ -180,7 +291,9 @@ std::shared_ptr<ThumbnailJob> QtThumbnailGenerator::generate(const ThumbnailRequ
         if (QImage* image = std::get_if<QImage>(&result)) {
             handler(fromQImage(std::move(*image), request.scale), RepresentationType::thumbnail, std::nullopt);
         } else {
-            handler(std::nullopt, RepresentationType::thumbnail, std::get<ThumbnailError>(result));
+            const ThumbnailError& error = std::get<ThumbnailError>(result);
+            reporting::Reporting::record("thumbnail_failed", {{"reason", error.message}});
+            handler(std::nullopt, RepresentationType::thumbnail, error);
         }
     });
     job->setOperation(operation);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -17,7 +20,10 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include "platform/reporting/FakeUsageReporter.h"
 #include "platform/thumbnails/QtThumbnail.h"
+#include "testsupport/Fifo.h"
+#include "testsupport/GifWriter.h"
 #include "testsupport/TestApplication.h"
 #include "testsupport/TestSupport.h"
 
@@ -95,7 +101,8 @@ std::string hugePng(std::uint32_t side) {
 
 // A one-pixel GIF.
 const std::string kTinyGif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00"
-                           "!\xf9\x04\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;",
+                           "!\xf9\x04\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02"
+                           "D\x01\x00;",
                            43);
 
 class QtThumbnailGeneratorTest : public ::testing::Test {
@@ -256,6 +263,110 @@ TEST_F(QtThumbnailGeneratorTest, BrokenFilesGiveAnErrorAndNoImage) {
     const Delivery missing = generateAndWait(generator, {(dir.path() / "missing.png").string(), 300, 200, 1.0});
     EXPECT_FALSE(missing.image);
     EXPECT_TRUE(missing.error);
+}
+
+TEST_F(QtThumbnailGeneratorTest, AFifoOrALinkToOneIsRefusedWithoutWaitingForAWriter) {
+    const auto fifo = dir.path() / "fifo.png";
+    ASSERT_TRUE(testsupport::makeFifo(fifo));
+    std::filesystem::create_symlink(fifo, dir.path() / "link.pdf");
+    for (const char* name : {"fifo.png", "link.pdf"}) {
+        SCOPED_TRACE(name);
+        std::variant<QImage, ThumbnailError> result;
+        EXPECT_TRUE(testsupport::returnsWithoutAWriter(
+            fifo, [&] { result = renderThumbnail({(dir.path() / name).string(), 300, 200, 1.0}); }));
+        EXPECT_TRUE(std::holds_alternative<ThumbnailError>(result));
+    }
+}
+
+const std::vector<std::uint32_t> kGifColours{0x000000, 0xffffff, 0xff0000};
+
+TEST_F(QtThumbnailGeneratorTest, OfAGifOnlyTheFirstFrameIsShown) {
+    testsupport::GifWriter writer(64, 32, kGifColours);
+    writer.frame({0, 0, 64, 32, std::vector<std::uint8_t>(64 * 32, 2)});
+    for (int i = 0; i < 3000; ++i) writer.frame({0, 0, 64, 32, std::vector<std::uint8_t>(64 * 32, 1)});
+    const std::string path = (dir.path() / "many-frames.gif").string();
+    writeBytes(path, writer.finish());
+    const auto result = renderThumbnail({path, 300, 200, 1.0});
+    ASSERT_TRUE(std::holds_alternative<QImage>(result));
+    const QImage& image = std::get<QImage>(result);
+    EXPECT_EQ(image.size(), QSize(64, 32));
+    EXPECT_EQ(QColor(image.pixel(10, 10)), QColor(Qt::red));
+}
+
+TEST_F(QtThumbnailGeneratorTest, AGifWhoseFramesDeclareHugeSizesIsRefused) {
+    const std::string laterFrame = testsupport::GifWriter(10, 10, kGifColours)
+                                       .frame({0, 0, 10, 10, std::vector<std::uint8_t>(100, 1)})
+                                       .frame({0, 0, 65535, 65535, {}})
+                                       .finish();
+    const std::string firstFrame =
+        testsupport::GifWriter(10, 10, kGifColours).frame({0, 0, 40000, 40000, {}}).finish();
+    for (const auto& [name, bytes] : {std::pair{"later.gif", laterFrame}, std::pair{"first.gif", firstFrame}}) {
+        SCOPED_TRACE(name);
+        const std::string path = (dir.path() / name).string();
+        writeBytes(path, bytes);
+        EXPECT_TRUE(std::holds_alternative<ThumbnailError>(renderThumbnail({path, 300, 200, 1.0})));
+    }
+}
+
+// What the process writes to its standard error while call runs.
+std::string standardErrorDuring(const std::function<void()>& call) {
+    std::fflush(stderr);
+    char name[] = "/tmp/glimmora-stderr-XXXXXX";
+    const int capture = ::mkstemp(name);
+    const int saved = ::dup(STDERR_FILENO);
+    ::dup2(capture, STDERR_FILENO);
+    call();
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    std::string written;
+    ::lseek(capture, 0, SEEK_SET);
+    char chunk[4096];
+    for (ssize_t got; (got = ::read(capture, chunk, sizeof chunk)) > 0;) written.append(chunk, got);
+    ::close(capture);
+    ::unlink(name);
+    return written;
+}
+
+TEST_F(QtThumbnailGeneratorTest, DamagedFilesPrintNothingAndAreRecordedAsUsageEvents) {
+    const auto reporter = std::make_shared<reporting::FakeUsageReporter>();
+    reporting::Reporting::setShared(reporter);
+    std::string png, pdf, jpeg;
+    {
+        std::ifstream in(writeImage(dir.path(), "whole.png", 400, 300), std::ios::binary);
+        png.assign(std::istreambuf_iterator<char>(in), {});
+        std::ifstream inJpeg(writeImage(dir.path(), "whole.jpg", 400, 300, "jpg"), std::ios::binary);
+        jpeg.assign(std::istreambuf_iterator<char>(inJpeg), {});
+        const QString pdfPath = QString::fromStdString((dir.path() / "whole.pdf").string());
+        {
+            QPdfWriter writer(pdfPath);
+            QPainter painter(&writer);
+            painter.drawText(100, 100, "Glimmora");
+        }
+        std::ifstream inPdf(pdfPath.toStdString(), std::ios::binary);
+        pdf.assign(std::istreambuf_iterator<char>(inPdf), {});
+    }
+    std::string badCrc = png;
+    badCrc[30] ^= 0x55;  // inside the header chunk, so its checksum fails
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"truncated.png", png.substr(0, png.size() * 2 / 3)},
+        {"bad-checksum.png", badCrc},
+        {"truncated.jpg", jpeg.substr(0, jpeg.size() / 2)},
+        {"garbage.jpg", std::string("\xff\xd8\xff\xe0", 4) + std::string(200, 'j')},
+        {"truncated.pdf", pdf.substr(0, pdf.size() / 2)},
+        {"garbage.pdf", "%PDF-1.4\n1 0 obj << /Type /Pages /Kids [2 0 R] >> endobj\ntrailer << /Root 1 0 R >>\n"},
+        {"huge.png", hugePng(100000)},
+    };
+    const std::string printed = standardErrorDuring([&] {
+        for (const auto& [name, bytes] : cases) {
+            const std::string path = (dir.path() / name).string();
+            writeBytes(path, bytes);
+            generateAndWait(generator, {path, 300, 200, 1.0});
+        }
+    });
+    reporting::Reporting::setShared(nullptr);
+    EXPECT_EQ(printed, "");
+    EXPECT_GE(reporter->events("thumbnail_failed").size(), 4u);
 }
 
 TEST_F(QtThumbnailGeneratorTest, ATruncatedPngDeliversOnceWithoutCrashing) {
