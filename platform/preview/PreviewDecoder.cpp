@@ -2,11 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <chrono>
 #include <memory>
+#include <optional>
+#include <string_view>
 
+#include <QBuffer>
 #include <QFile>
+#include <QVariant>
 #include <QImageReader>
 #include <poppler-qt6.h>
+
+#include "platform/files/RegularFile.h"
+#include "platform/images/GifFirstFrame.h"
 
 namespace glimmora::preview {
 
@@ -19,22 +27,51 @@ QSize fittedSize(QSize source, QSize box, bool enlarge) {
 }
 
 bool isPdf(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    return file.read(5) == "%PDF-";
+    const auto prefix = files::readRegularFilePrefix(QFile::encodeName(path).toStdString(), 5);
+    return prefix && *prefix == "%PDF-";
 }
 
 namespace {
 
-std::unique_ptr<Poppler::Document> openPdf(const QString& path) {
-    std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
+// No screenshot comes near these; what is larger is not shown.
+constexpr std::size_t kMaxFileBytes = 256u << 20;
+constexpr std::size_t kMaxGifPixels = 50'000'000;
+// A page that takes longer to draw (millions of strokes) is not shown.
+constexpr std::chrono::seconds kPdfRenderBudget{10};
+
+// The bytes of path when it is a regular file: Qt and Poppler would open a FIFO named like
+// a picture and wait for a writer for ever, here on the main thread.
+std::optional<QByteArray> readPicture(const QString& path) {
+    const auto bytes = files::readRegularFile(QFile::encodeName(path).toStdString(), kMaxFileBytes);
+    if (!bytes) return std::nullopt;
+    return QByteArray::fromStdString(*bytes);
+}
+
+bool isGif(const QByteArray& bytes) { return images::looksLikeGif(std::string_view(bytes.constData(), bytes.size())); }
+
+// Every frame of a GIF declares its own size; Qt's reader and QMovie allocate whatever a
+// frame claims, so a GIF is shown only when all its frames are within bounds.
+bool gifWithinBounds(const QByteArray& bytes) {
+    return images::decodeFirstGifFrame(std::string_view(bytes.constData(), bytes.size()), kMaxGifPixels).has_value();
+}
+
+struct RenderDeadline {
+    std::chrono::steady_clock::time_point at;
+};
+
+bool pastDeadline(const QVariant& closure) {
+    return std::chrono::steady_clock::now() > closure.value<RenderDeadline>().at;
+}
+
+std::unique_ptr<Poppler::Document> openPdf(const QByteArray& bytes) {
+    std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(bytes);
     if (!document || document->isLocked() || document->numPages() < 1) return nullptr;
     return document;
 }
 
-PreviewContent decodePdf(const QString& path, QSize box) {
+PreviewContent decodePdf(const QByteArray& bytes, QSize box) {
     PreviewContent content;
-    std::unique_ptr<Poppler::Document> document = openPdf(path);
+    std::unique_ptr<Poppler::Document> document = openPdf(bytes);
     if (!document) return content;
     document->setRenderHint(Poppler::Document::Antialiasing, true);
     document->setRenderHint(Poppler::Document::TextAntialiasing, true);
@@ -45,8 +82,10 @@ PreviewContent decodePdf(const QString& path, QSize box) {
     // A page is drawn at whatever resolution fills the box, small pages too.
     const double scale = std::min(box.width() / points.width(), box.height() / points.height());
     if (!(scale > 0)) return content;
-    QImage image = page->renderToImage(72.0 * scale, 72.0 * scale);
-    if (image.isNull()) return content;
+    const QVariant deadline = QVariant::fromValue(RenderDeadline{std::chrono::steady_clock::now() + kPdfRenderBudget});
+    QImage image = page->renderToImage(72.0 * scale, 72.0 * scale, -1, -1, -1, -1, Poppler::Page::Rotate0, nullptr,
+                                       nullptr, &pastDeadline, deadline);
+    if (image.isNull() || pastDeadline(deadline)) return content;
     content.kind = PreviewContent::Kind::still;
     content.image = std::move(image);
     content.sourceSize = points.toSize();
@@ -56,13 +95,19 @@ PreviewContent decodePdf(const QString& path, QSize box) {
 }  // namespace
 
 QSize previewSourceSize(const QString& path) {
-    if (isPdf(path)) {
-        std::unique_ptr<Poppler::Document> document = openPdf(path);
+    const std::optional<QByteArray> bytes = readPicture(path);
+    if (!bytes) return {};
+    if (bytes->startsWith("%PDF-")) {
+        std::unique_ptr<Poppler::Document> document = openPdf(*bytes);
         if (!document) return {};
         std::unique_ptr<Poppler::Page> page = document->page(0);
         return page ? page->pageSizeF().toSize() : QSize();
     }
-    QImageReader reader(path);
+    if (isGif(*bytes) && !gifWithinBounds(*bytes)) return {};
+    QBuffer buffer;
+    buffer.setData(*bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
     QSize size = reader.size();
@@ -71,9 +116,15 @@ QSize previewSourceSize(const QString& path) {
 }
 
 PreviewContent decodePreview(const QString& path, QSize box) {
-    if (isPdf(path)) return decodePdf(path, box);
     PreviewContent content;
-    QImageReader reader(path);
+    const std::optional<QByteArray> bytes = readPicture(path);
+    if (!bytes) return content;
+    if (bytes->startsWith("%PDF-")) return decodePdf(*bytes, box);
+    if (isGif(*bytes) && !gifWithinBounds(*bytes)) return content;
+    QBuffer buffer;
+    buffer.setData(*bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
     const QSize stored = reader.size();
@@ -96,6 +147,7 @@ PreviewContent decodePreview(const QString& path, QSize box) {
     }
     if (image.size() != fit) image = image.scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     content.kind = animated ? PreviewContent::Kind::animated : PreviewContent::Kind::still;
+    if (animated) content.animation = *bytes;
     content.image = std::move(image);
     return content;
 }

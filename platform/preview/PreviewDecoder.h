@@ -3,6 +3,7 @@
 // image through QImageReader (scaled while reading where the format can), page one of a
 // PDF through poppler, and the note that a GIF is animated (played by QMovie on the main
 // thread). Thread-safe: decoding runs on a worker thread.
+#include <QByteArray>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -19,6 +20,9 @@ struct PreviewContent {
     QImage image;
     // The picture's full size in pixels (the page size in points for a PDF).
     QSize sourceSize;
+    // The animated file's bytes, played from memory: the path may meanwhile name something
+    // else, even a FIFO.
+    QByteArray animation;
 };
 
 // The largest size of source's shape that fits within box (never larger than source unless

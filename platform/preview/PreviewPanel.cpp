@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -130,7 +131,11 @@ void PreviewPanel::applyDecoded(unsigned token, const PreviewContent& content) {
     decodedImage_ = content.image;
     decodedImage_.setDevicePixelRatio(devicePixelRatioF());
     if (content.kind == PreviewContent::Kind::animated) {
-        movie_ = new QMovie(path_, QByteArray(), this);
+        auto* animation = new QBuffer(this);
+        animation->setData(content.animation);
+        animation->open(QIODevice::ReadOnly);
+        movie_ = new QMovie(animation, QByteArray(), this);
+        connect(movie_, &QObject::destroyed, animation, &QObject::deleteLater);
         movie_->setScaledSize(content.image.size());
         connect(movie_, &QMovie::frameChanged, this, [this] { update(); });
         movie_->start();

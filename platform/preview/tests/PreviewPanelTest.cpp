@@ -13,6 +13,8 @@
 #include <memory>
 
 #include "platform/preview/PreviewDecoder.h"
+#include "testsupport/Fifo.h"
+#include "testsupport/GifWriter.h"
 #include "testsupport/TestApplication.h"
 #include "testsupport/TestSupport.h"
 
@@ -98,6 +100,43 @@ TEST(PreviewDecoder, FilesThatAreNoPicturesShowNothingAndDoNotCrash) {
                                 dir.path().string().empty() ? QString() : QStringLiteral("/nonexistent/x.png")}) {
         EXPECT_EQ(decodePreview(path, QSize(100, 100)).kind, PreviewContent::Kind::failed) << path.toStdString();
     }
+}
+
+TEST(PreviewDecoder, AFifoOrALinkToOneShowsNothingWithoutWaitingForAWriter) {
+    testsupport::TempDir dir;
+    const auto fifo = dir.path() / "fifo.png";
+    ASSERT_TRUE(testsupport::makeFifo(fifo));
+    std::filesystem::create_symlink(fifo, dir.path() / "link.pdf");
+    for (const char* name : {"fifo.png", "link.pdf"}) {
+        SCOPED_TRACE(name);
+        const QString path = QString::fromStdString((dir.path() / name).string());
+        PreviewContent content;
+        QSize size;
+        bool pdf = true;
+        EXPECT_TRUE(testsupport::returnsWithoutAWriter(fifo, [&] {
+            pdf = isPdf(path);
+            size = previewSourceSize(path);
+            content = decodePreview(path, QSize(100, 100));
+        }));
+        EXPECT_FALSE(pdf);
+        EXPECT_FALSE(size.isValid());
+        EXPECT_EQ(content.kind, PreviewContent::Kind::failed);
+    }
+}
+
+TEST(PreviewDecoder, AGifWhoseFramesDeclareHugeSizesShowsNothing) {
+    testsupport::TempDir dir;
+    const std::string bytes = testsupport::GifWriter(10, 10, {0, 0xffffff})
+                                  .frame({0, 0, 10, 10, std::vector<std::uint8_t>(100, 1)})
+                                  .frame({0, 0, 65535, 65535, {}})
+                                  .finish();
+    const QString path = QString::fromStdString((dir.path() / "bomb.gif").string());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    file.close();
+    EXPECT_FALSE(previewSourceSize(path).isValid());
+    EXPECT_EQ(decodePreview(path, QSize(100, 100)).kind, PreviewContent::Kind::failed);
 }
 
 TEST(PreviewPanel, TheFrameCentresOnTheScreenAndFitsFourFifthsOfIt) {
