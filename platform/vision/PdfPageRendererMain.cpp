@@ -23,8 +23,11 @@ int main(int argc, char** argv) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() == 1) return 1;
     ::alarm(120);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // (A sanitizer reserves far more address space than this for its own bookkeeping.)
     const rlimit memory{3ul << 30, 3ul << 30};
     ::setrlimit(RLIMIT_AS, &memory);
+#endif
     poppler::set_debug_error_function(&ignorePopplerMessage, nullptr);
     const std::size_t maxPixels = std::strtoull(argv[1], nullptr, 10);
     const double resolution = std::strtod(argv[2], nullptr);
