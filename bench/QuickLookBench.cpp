@@ -1,7 +1,8 @@
 // From the space bar to the preview of a 3840 x 2160 PNG screenshot: the time to the
 // preview's first frame (the zoom starting out of the cell, drawn with the cell's
 // thumbnail) and to the first frame of the picture decoded at the size shown, plus the
-// decode alone. Runs on whatever Qt platform is set (xcb under Xvfb for real mapping).
+// decode alone; and the same once the pointer has rested on the cell, when the picture was
+// decoded ahead. Runs on whatever Qt platform is set (xcb under Xvfb for real mapping).
 //
 //   quicklook_bench [--runs N]
 #include <algorithm>
@@ -118,6 +119,30 @@ int main(int argc, char** argv) {
         guard.restart();
         while (guard.elapsed() < 100) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
+    // The pointer rested on the cell first (the controller decodes ahead after 150 ms).
+    Stats restedDecoded;
+    for (int run = 0; run < runs; ++run) {
+        const QRect cell(650, 320, 180, 101);
+        panel.dropPrefetch();
+        panel.prefetch(path, cell, &above);
+        QElapsedTimer guard;
+        guard.start();
+        while (!panel.hasPrefetched(path) && guard.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        Clock::time_point start;
+        bool gotDecoded = false;
+        panel.firstFramePainted = {};
+        panel.decodedFramePainted = [&] {
+            restedDecoded.values.push_back(msSince(start));
+            gotDecoded = true;
+        };
+        start = Clock::now();
+        panel.open(path, cell, thumbnail, &above);
+        guard.restart();
+        while (!gotDecoded && guard.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        panel.dismiss();
+        guard.restart();
+        while (guard.elapsed() < 100) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
     std::printf("platform %s, picture 3840x2160 PNG shown in %dx%d device pixels, %d runs\n",
                 qPrintable(QGuiApplication::platformName()), box.width(), box.height(), runs);
     std::printf("decode to the shown size (worker thread):  median %7.1f ms  worst %7.1f ms\n", decode.median(),
@@ -126,5 +151,7 @@ int main(int argc, char** argv) {
                 first.worst());
     std::printf("space -> first frame of decoded picture:   median %7.1f ms  worst %7.1f ms\n", decoded.median(),
                 decoded.worst());
+    std::printf("pointer rested first, space -> decoded:   median %7.1f ms  worst %7.1f ms\n", restedDecoded.median(),
+                restedDecoded.worst());
     return 0;
 }

@@ -71,6 +71,56 @@ QRect PreviewPanel::imageArea() const {
                  std::max(1, height() - kTitleHeight - kPadding));
 }
 
+PreviewPanel::Plan PreviewPanel::planFor(const QString& path, const QRect& sourceRect, QWidget* above) const {
+    QScreen* screen = nullptr;
+    if (!sourceRect.isEmpty()) screen = QGuiApplication::screenAt(sourceRect.center());
+    if (!screen && above) screen = above->screen();
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+    // Only the header is read here; the pixels are decoded off the main thread.
+    QSize picture = previewSourceSize(path);
+    // A page is drawn, not decoded: it is shown at twice its size in points (144 dpi) where
+    // the screen has room, so its text reads like the document's.
+    if (isPdf(path)) picture *= 2;
+    Plan plan;
+    plan.frame = frameFor(picture, available);
+    plan.box = QSize(plan.frame.width() - 2 * kPadding, plan.frame.height() - kTitleHeight - kPadding) *
+               (above ? above->devicePixelRatioF() : devicePixelRatioF());
+    return plan;
+}
+
+void PreviewPanel::startDecode(const QString& path, QSize box, std::function<void(const PreviewContent&)> done) {
+    QPointer<PreviewPanel> self(this);
+    decoders_->start([self, path, box, done = std::move(done)] {
+        PreviewContent content = decodePreview(path, box);
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, done, content = std::move(content)] {
+                if (self) done(content);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void PreviewPanel::prefetch(const QString& path, const QRect& sourceRect, QWidget* above) {
+    if (open_) return;
+    const Plan plan = planFor(path, sourceRect, above);
+    if (prefetch_ && prefetch_->path == path && prefetch_->box == plan.box) return;
+    const unsigned token = ++prefetchToken_;
+    prefetch_ = Prefetch{path, plan.box, std::nullopt};
+    startDecode(path, plan.box, [this, token](const PreviewContent& content) {
+        if (token != prefetchToken_ || !prefetch_) return;
+        prefetch_->content = content;
+        // Asked for while the decode ran: shown now.
+        if (open_ && !decoded_ && path_ == prefetch_->path && box_ == prefetch_->box) applyDecoded(token_, content);
+    });
+}
+
+void PreviewPanel::dropPrefetch() {
+    ++prefetchToken_;
+    prefetch_.reset();
+}
+
 void PreviewPanel::open(const QString& path, const QRect& sourceRect, const QImage& placeholder, QWidget* above) {
     if (isVisible()) finishClosing(false);
     const unsigned token = ++token_;
@@ -85,31 +135,17 @@ void PreviewPanel::open(const QString& path, const QRect& sourceRect, const QIma
     firstFramePending_ = true;
     decodedFramePending_ = true;
 
-    QScreen* screen = nullptr;
-    if (!sourceRect.isEmpty()) screen = QGuiApplication::screenAt(sourceRect.center());
-    if (!screen && above) screen = above->screen();
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
-    // Only the header is read here; the pixels are decoded off the main thread.
-    QSize picture = previewSourceSize(path);
-    // A page is drawn, not decoded: it is shown at twice its size in points (144 dpi) where
-    // the screen has room, so its text reads like the document's.
-    if (isPdf(path)) picture *= 2;
-    target_ = frameFor(picture, available);
-
-    // Decoding starts before the window maps, so it overlaps the mapping and the zoom.
-    const QSize box = QSize(target_.width() - 2 * kPadding, target_.height() - kTitleHeight - kPadding) *
-                      (above ? above->devicePixelRatioF() : devicePixelRatioF());
-    QPointer<PreviewPanel> self(this);
-    decoders_->start([self, token, path, box] {
-        PreviewContent content = decodePreview(path, box);
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, token, content = std::move(content)] {
-                if (self) self->applyDecoded(token, content);
-            },
-            Qt::QueuedConnection);
-    });
+    const Plan plan = planFor(path, sourceRect, above);
+    target_ = plan.frame;
+    box_ = plan.box;
+    if (prefetch_ && prefetch_->path == path && prefetch_->box == box_) {
+        // Decoded ahead while the pointer rested on the cell: the first frame has the
+        // picture. A decode still running is taken when it lands.
+        if (prefetch_->content) applyDecoded(token, *prefetch_->content);
+    } else {
+        // Decoding starts before the window maps, so it overlaps the mapping and the zoom.
+        startDecode(path, box_, [this, token](const PreviewContent& content) { applyDecoded(token, content); });
+    }
 
     // Kept above the window it was opened from, and counted as that window's own.
     if (above) {

@@ -6,6 +6,7 @@
 // Main thread only.
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <QImage>
 #include <QPointer>
@@ -13,13 +14,15 @@
 #include <QString>
 #include <QWidget>
 
+#include "platform/preview/PreviewDecoder.h"
+
 class QMovie;
 class QThreadPool;
 class QVariantAnimation;
 
 namespace glimmora::preview {
 
-struct PreviewContent;
+
 
 class PreviewPanel final : public QWidget {
     Q_OBJECT
@@ -34,6 +37,14 @@ public:
     // Shows path above `above`, zooming from sourceRect (global coordinates; empty: no zoom)
     // with placeholder drawn until the decoded picture arrives. Replaces an open preview.
     void open(const QString& path, const QRect& sourceRect, const QImage& placeholder, QWidget* above);
+    // Decodes path ahead, for an opening from sourceRect above `above`, so that opening it
+    // soon after shows the picture in its first frame. One at a time: a newer request
+    // replaces an older one. Nothing while a preview is open.
+    void prefetch(const QString& path, const QRect& sourceRect, QWidget* above);
+    // Forgets what was decoded ahead.
+    void dropPrefetch();
+    bool hasPrefetched(const QString& path) const { return prefetch_ && prefetch_->path == path && prefetch_->content; }
+
     // Zooms back to the source rectangle and hides. isOpen() is false from the call on.
     void close();
     // Hides at once.
@@ -71,6 +82,17 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    struct Plan {
+        QRect frame;  // where the panel settles
+        QSize box;    // the picture's room in device pixels
+    };
+    struct Prefetch {
+        QString path;
+        QSize box;
+        std::optional<PreviewContent> content;  // absent while decoding
+    };
+    Plan planFor(const QString& path, const QRect& sourceRect, QWidget* above) const;
+    void startDecode(const QString& path, QSize box, std::function<void(const PreviewContent&)> done);
     void applyDecoded(unsigned token, const PreviewContent& content);
     void finishClosing(bool dismissed);
     QRect imageArea() const;
@@ -89,6 +111,9 @@ private:
     bool decodedFramePending_ = false;
     bool translucent_ = false;
     unsigned token_ = 0;
+    QSize box_;
+    std::optional<Prefetch> prefetch_;
+    unsigned prefetchToken_ = 0;
     QVariantAnimation* zoom_;
     std::unique_ptr<QThreadPool> decoders_;
 };

@@ -46,7 +46,15 @@ MainWindowController::MainWindowController(GlimmoraDataSourceHelper& helper, Opt
     hider_ = std::make_unique<SearchWindowHider>(*window_, [this] {
         mainWindowView_->collectionView()->deselectAll();
         window_->hide();
+        // A picture decoded ahead is not kept while nobody can ask for it.
+        prefetchTimer_.stop();
+        if (previewPanel_) previewPanel_->dropPrefetch();
     });
+    // The pointer resting on a cell decodes its picture ahead, so the space bar finds it.
+    prefetchTimer_.setSingleShot(true);
+    prefetchTimer_.setInterval(kPrefetchDwell);
+    QObject::connect(&prefetchTimer_, &QTimer::timeout, this, [this] { prefetchHighlighted(); });
+    qApp->installEventFilter(this);
 
     SettingsMenu::Actions menuActions;
     menuActions.openPreferences = [this] {
@@ -84,6 +92,7 @@ MainWindowController::~MainWindowController() {
     settingsMenu_.reset();
     previewPanel_.reset();
     if (frameSaveTimer_.isActive()) saveFrame();
+    if (qApp) qApp->removeEventFilter(this);
     if (window_) window_->removeEventFilter(this);
 }
 
@@ -140,6 +149,11 @@ void MainWindowController::setUpCollectionView() {
 }
 
 bool MainWindowController::eventFilter(QObject* watched, QEvent* event) {
+    // The pointer entering a cell of the grid (or anything in it).
+    if (event->type() == QEvent::Enter && watched->isWidgetType() &&
+        mainWindowView_->collectionView()->isAncestorOf(static_cast<QWidget*>(watched))) {
+        prefetchTimer_.start();
+    }
     if (watched == window_.get()) {
         switch (event->type()) {
         case QEvent::Move:
@@ -307,6 +321,15 @@ preview::PreviewPanel& MainWindowController::previewPanel() {
         };
     }
     return *previewPanel_;
+}
+
+void MainWindowController::prefetchHighlighted() {
+    if (!window_->isVisible() || isPreviewOpen()) return;
+    const std::optional<std::size_t> highlighted = mainWindowView_->selectedVisibleItemIndex();
+    if (!highlighted) return;
+    const std::optional<NewScreenShot> item = quickLookItem(mainWindowView_->collectionView()->items(), highlighted);
+    if (!item) return;
+    previewPanel().prefetch(QString::fromStdString(item->url().string()), previewSourceFrame(), window_.get());
 }
 
 bool MainWindowController::isPreviewOpen() const { return previewPanel_ && previewPanel_->isOpen(); }

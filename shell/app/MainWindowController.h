@@ -104,6 +104,10 @@ public:
     // search field was edited within the last 2 s. True when the key was used.
     bool toggleQuickLook();
     bool isPreviewOpen() const;
+    // How long the pointer rests on a cell before its picture is decoded ahead.
+    static constexpr std::chrono::milliseconds kPrefetchDwell{150};
+    // Decodes the highlighted cell's picture ahead for the preview.
+    void prefetchHighlighted();
     // The preview window, made on first use.
     preview::PreviewPanel& previewPanel();
     // What the preview shows: one item while the grid shows any; the highlighted one, else
@@ -169,6 +173,7 @@ private:
     std::unique_ptr<SearchBindings> bindings_;
     std::unique_ptr<SettingsMenu> settingsMenu_;
     std::unique_ptr<preview::PreviewPanel> previewPanel_;
+    QTimer prefetchTimer_;
     double lastRow_ = 0;
     double lastColumn_ = 0;
     int layoutBuildCount_ = 0;

@@ -205,6 +205,33 @@ TEST(PreviewPanel, ZoomsFromTheSourceRectangleAndBackIntoIt) {
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return !panel.isVisible(); }));
 }
 
+TEST(PreviewPanel, APictureDecodedAheadIsInTheFirstFrame) {
+    testsupport::TempDir dir;
+    const QString path = writeImage(dir, "ahead.png", QSize(1600, 900));
+    const QString other = writeImage(dir, "other.png", QSize(1200, 900));
+    QWidget above;
+    above.show();
+    PreviewPanel panel;
+    panel.setAnimationsEnabled(false);
+    const QRect cell(20, 20, 160, 90);
+    panel.prefetch(path, cell, &above);
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return panel.hasPrefetched(path); }));
+    panel.prefetch(path, cell, &above);
+    EXPECT_TRUE(panel.hasPrefetched(path)) << "the same picture is not decoded twice";
+    panel.open(path, cell, QImage(), &above);
+    EXPECT_TRUE(panel.showsDecodedContent()) << "no wait for a decode";
+    panel.close();
+
+    // Opened while its decode still runs: shown when it lands.
+    panel.prefetch(other, cell, &above);
+    panel.open(other, cell, QImage(), &above);
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return panel.showsDecodedContent(); }));
+    EXPECT_EQ(panel.path(), other);
+    panel.dropPrefetch();
+    EXPECT_FALSE(panel.hasPrefetched(other));
+    panel.dismiss();
+}
+
 TEST(PreviewPanel, AnOldDecodeNeverReplacesANewerPreview) {
     testsupport::TempDir dir;
     const QString first = writeImage(dir, "first.png", QSize(2000, 1000));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QImage>
 #include <QMimeData>
 #include <QPainter>
@@ -186,6 +187,27 @@ TEST_F(QuickLookControllerTest, SpaceOverACellOpensThePreviewAboveTheWindowAndSp
 
     panel().dismiss();
     EXPECT_FALSE(panel().isVisible());
+}
+
+TEST_F(QuickLookControllerTest, ThePointerRestingOnACellDecodesItsPictureAheadForTheFirstFrame) {
+    MainWindowController& c = make();
+    const std::filesystem::path file = dir.path() / "rested.png";
+    QImage picture(1600, 900, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(picture.save(QString::fromStdString(file.string())));
+    showItems({shot(file.string(), 1)});
+    hover(0);
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(grid().itemAt(0)->view(), &enter);
+    const QString path = QString::fromStdString(file.string());
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return panel().hasPrefetched(path); }));
+
+    EXPECT_TRUE(c.toggleQuickLook());
+    EXPECT_TRUE(panel().showsDecodedContent()) << "the picture, not the thumbnail, from the first frame";
+    EXPECT_TRUE(c.toggleQuickLook());
+
+    c.hideWindow();
+    EXPECT_FALSE(panel().hasPrefetched(path)) << "nothing decoded ahead is kept once the window is away";
 }
 
 TEST_F(QuickLookControllerTest, WithinTwoSecondsOfTypingSpaceReachesTheSearchField) {
