@@ -6,7 +6,10 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "GlimmoraCore/ImageWordsCacheRecovery.h"
 #include "platform/encoding/JsonWriter.h"
+#include "platform/reporting/UsageReporter.h"
+#include "platform/text/Utf8.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/WholeFile.h"
@@ -36,6 +39,18 @@ std::optional<std::unordered_map<std::string, ImageWordsCache::Words>> decode(co
         result.emplace(key, std::move(lines));
     }
     return result;
+}
+
+constexpr std::int64_t kDocumentFrame = sizeof("{\"items\":{}}") - 1;
+
+// Bytes of one entry as encode writes it (without the comma between entries).
+std::int64_t encodedEntrySize(const std::string& key, const ImageWordsCache::Words& words) {
+    std::string out;
+    json::appendString(out, key);
+    out += ":{\"words\":[";
+    for (const auto& word : words) json::appendString(out, word);
+    out += "]}";
+    return static_cast<std::int64_t>(out.size() + (words.empty() ? 0 : words.size() - 1));
 }
 
 std::string encode(const std::unordered_map<std::string, ImageWordsCache::Words>& items) {
@@ -108,21 +123,81 @@ void ImageWordsCache::setShared(std::shared_ptr<ImageWordsCache> cache) {
     sharedSlot() = std::move(cache);
 }
 
+std::string ImageWordsCache::storedKey(std::string key) {
+    // The file can only hold UTF-8, and the writer puts U+FFFD where a name has other
+    // bytes; looking up by the same text is what lets such a file be found again.
+    if (text::isValidUtf8(key)) return key;
+    return text::sanitizeUtf8(key);
+}
+
 void ImageWordsCache::load() {
-    auto bytes = files::readWholeFile(cacheFile_);
-    if (!bytes) {
+    // A killed writer's temporaries are ours to remove; nobody else writes here.
+    files::removeStaleTemporaries(cacheFile_);
+    files::StoredFileRead read = files::readStoredFile(cacheFile_);
+    using Status = files::StoredFileRead::Status;
+    if (read.status == Status::notRegular) {
+        // A folder or a FIFO in the file's place would take every store (or block every
+        // read): move it out of the way and start without a file.
+        const auto aside = files::moveAside(cacheFile_);
+        reporting::Reporting::record("words_cache_set_aside",
+                                     {{"reason", std::string("not_a_file")}, {"moved", aside.has_value()}});
         cacheSize_ = 0;
         return;
     }
-    cacheSize_ = static_cast<std::int64_t>(bytes->size());
-    cache_ = decode(*bytes);
+    if (read.status != Status::read) {
+        cacheSize_ = 0;
+        return;
+    }
+    cacheSize_ = static_cast<std::int64_t>(read.bytes.size());
+    cache_ = decode(read.bytes);
+    if (cache_) {
+        documentSize_ = kDocumentFrame;
+        for (const auto& [key, words] : *cache_) documentSize_ += encodedEntrySize(key, words);
+        if (!cache_->empty()) documentSize_ += static_cast<std::int64_t>(cache_->size()) - 1;
+        return;
+    }
+    // Damaged: the file is kept as it was, beside the new one, and every entry that still
+    // decodes is kept, so one bad byte costs one entry rather than every recognition.
+    auto recovered = recoverWordsCacheEntries(read.bytes);
+    read.bytes = std::string();
+    const auto aside = files::moveAside(cacheFile_);
+    cache_.emplace();
+    documentSize_ = kDocumentFrame;
+    for (auto& [key, words] : recovered) putEntry(key, std::move(words));
+    reporting::Reporting::record("words_cache_set_aside",
+                                 {{"reason", std::string("damaged")},
+                                  {"moved", aside.has_value()},
+                                  {"entries_kept", static_cast<std::int64_t>(cache_->size())}});
+    cacheSize_ = documentSize_;
+    // The kept entries are written at once: the moved file is no longer where a next
+    // launch would look.
+    if (aside) writeDocument();
+}
+
+void ImageWordsCache::putEntry(const std::string& key, Words words) {
+    const std::int64_t added = encodedEntrySize(key, words);
+    auto [it, inserted] = cache_->try_emplace(key);
+    if (inserted) {
+        if (cache_->size() > 1) documentSize_ += 1;  // the comma before it
+    } else {
+        documentSize_ -= encodedEntrySize(key, it->second);
+    }
+    documentSize_ += added;
+    it->second = std::move(words);
+}
+
+void ImageWordsCache::eraseEntry(std::unordered_map<std::string, Words>::iterator it) {
+    documentSize_ -= encodedEntrySize(it->first, it->second);
+    cache_->erase(it);
+    if (!cache_->empty()) documentSize_ -= 1;
 }
 
 std::optional<ImageWordsCache::Words> ImageWordsCache::readFromCache(const ImageFile& screenshot) const {
     return readFromCache(screenshot.cacheKey());
 }
 
-std::optional<ImageWordsCache::Words> ImageWordsCache::readFromCache(const std::string& cacheKey) const {
+std::optional<ImageWordsCache::Words> ImageWordsCache::readFromCache(const std::string& rawKey) const {
+    const std::string cacheKey = storedKey(rawKey);
     std::optional<Words> result;
     cacheQueue_.sync([&] {
         if (!cache_) return;
@@ -137,16 +212,25 @@ void ImageWordsCache::writeToCache(const ImageFile& screenshot, Words words) {
 
 void ImageWordsCache::writeToCache(std::string cacheKey, Words words) {
     pendingStores_.fetch_add(1);
-    cacheQueue_.asyncBarrier([this, key = std::move(cacheKey), words = std::move(words)]() mutable {
+    cacheQueue_.asyncBarrier([this, key = storedKey(std::move(cacheKey)), words = std::move(words)]() mutable {
         const bool last = pendingStores_.fetch_sub(1) == 1;
         store(key, std::move(words), last || !coalesce_);
     });
 }
 
 void ImageWordsCache::store(const std::string& key, Words words, bool isLastPending) {
-    if (!cache_) cache_.emplace();
-    (*cache_)[key] = std::move(words);
+    if (!cache_) {
+        cache_.emplace();
+        documentSize_ = kDocumentFrame;
+    }
+    putEntry(key, std::move(words));
+    // The size is the document's as this store leaves it, whenever the file follows.
+    cacheSize_ = documentSize_;
     dirty_ = true;
+    scheduleWrite(isLastPending);
+}
+
+void ImageWordsCache::scheduleWrite(bool isLastPending) {
     if (!coalesce_) {
         writeDocument();
         return;
@@ -182,9 +266,32 @@ bool ImageWordsCache::writeFile(const std::string& bytes) {
     return true;
 }
 
+void ImageWordsCache::dropEntries(std::function<bool(const std::string& cacheKey)> shouldDrop) {
+    pendingStores_.fetch_add(1);
+    cacheQueue_.asyncBarrier([this, shouldDrop = std::move(shouldDrop)] {
+        const bool last = pendingStores_.fetch_sub(1) == 1;
+        if (!cache_) return;
+        std::size_t dropped = 0;
+        for (auto it = cache_->begin(); it != cache_->end();) {
+            if (shouldDrop(it->first)) {
+                auto gone = it++;
+                eraseEntry(gone);
+                ++dropped;
+            } else {
+                ++it;
+            }
+        }
+        if (dropped == 0) return;
+        cacheSize_ = documentSize_;
+        dirty_ = true;
+        scheduleWrite(last || !coalesce_);
+    });
+}
+
 void ImageWordsCache::clear(std::function<void()> completion) {
     cacheQueue_.asyncBarrier([this, completion = std::move(completion)]() mutable {
         cache_.reset();
+        documentSize_ = 0;
         dirty_ = false;
         cacheSize_ = 0;
         std::error_code ec;

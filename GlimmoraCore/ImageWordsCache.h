@@ -54,6 +54,9 @@ public:
     // Queues the store and returns at once.
     void writeToCache(const ImageFile& screenshot, Words words);
     void writeToCache(std::string cacheKey, Words words);
+    // Queues the removal of every entry whose key shouldDrop accepts (called on the cache's
+    // queue, once per key) and returns at once.
+    void dropEntries(std::function<bool(const std::string& cacheKey)> shouldDrop);
     // Drops the document and deletes the file; completion then runs on the main queue.
     void clear(std::function<void()> completion);
 
@@ -73,9 +76,17 @@ public:
     std::uint64_t fileWrites() const { return fileWrites_.load(); }
     std::uint64_t bytesWritten() const { return bytesWritten_.load(); }
 
+    // The key as the file holds it: a key that is not UTF-8 gets U+FFFD for its other
+    // bytes, as the writer writes it.
+    static std::string storedKey(std::string key);
+
 private:
     void load();
     void store(const std::string& key, Words words, bool isLastPending);
+    void scheduleWrite(bool isLastPending);
+    // Keep documentSize_ the byte count of encoding cache_.
+    void putEntry(const std::string& key, Words words);
+    void eraseEntry(std::unordered_map<std::string, Words>::iterator it);
     void writeDocument();
     bool writeFile(const std::string& bytes);
 
@@ -89,6 +100,7 @@ private:
     std::atomic<dispatch::Clock::duration> minimumWriteInterval_{std::chrono::seconds(2)};
     // Only touched inside cacheQueue_ blocks.
     std::optional<std::unordered_map<std::string, Words>> cache_;
+    std::int64_t documentSize_ = 0;  // bytes of cache_ encoded, kept up to date per entry
     bool dirty_ = false;  // the document has entries the file does not
     bool flushScheduled_ = false;
     dispatch::Clock::time_point lastWrite_{};

@@ -1,6 +1,10 @@
 #include "GlimmoraCore/ImageWordsCache.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <map>
 
 #include <condition_variable>
 #include <fstream>
@@ -88,7 +92,18 @@ TEST_F(ImageWordsCacheTest, AReadRightAfterCreationSeesTheFileOnDisk) {
     EXPECT_EQ(cache.cacheSize(), static_cast<std::int64_t>(fs::file_size(file)));
 }
 
-TEST_F(ImageWordsCacheTest, ADamagedFileStartsEmptyAndTheNextStoreReplacesIt) {
+// The files a damaged folder holds beside the cache, by name.
+std::vector<fs::path> setAside(const fs::path& file) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+        if (entry.path().filename().string().rfind(file.filename().string() + ".damaged-", 0) == 0) {
+            found.push_back(entry.path());
+        }
+    }
+    return found;
+}
+
+TEST_F(ImageWordsCacheTest, ADamagedFileIsSetAsideAndTheNextStoreStartsFromWhatStillDecodes) {
     const std::vector<std::string> damaged = {
         R"({"items":{"k":{"words":"not a list"}}})",
         R"({"items":{"k":{"words":["ok", 3]}}})",
@@ -102,16 +117,155 @@ TEST_F(ImageWordsCacheTest, ADamagedFileStartsEmptyAndTheNextStoreReplacesIt) {
     };
     for (const auto& bytes : damaged) {
         SCOPED_TRACE(bytes);
+        fs::remove_all(file.parent_path());
         fs::create_directories(file.parent_path());
         writeFile(file, bytes);
         ImageWordsCache cache(file, inlineExecutor());
         EXPECT_FALSE(cache.readFromCache("k"));
-        EXPECT_EQ(cache.cacheSize(), static_cast<std::int64_t>(bytes.size()));
 
         cache.writeToCache("new", {"entry"});
         cache.waitUntilIdle();
         EXPECT_EQ(readFile(file), R"({"items":{"new":{"words":["entry"]}}})");
+        EXPECT_EQ(cache.cacheSize(), static_cast<std::int64_t>(fs::file_size(file)));
+        const auto aside = setAside(file);
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(readFile(aside[0]), bytes);  // the damaged file, as it was
     }
+}
+
+TEST_F(ImageWordsCacheTest, OneBadEntryCostsThatEntryAndNoOther) {
+    const std::string good = R"({"items":{"\/a.png2020-01-02 03:04:05 +0000":{"words":["alpha"]},)"
+                             R"("\/b.png2020-01-02 03:04:05 +0000":{"words":["bravo","two"]},)"
+                             R"("\/c.png2020-01-02 03:04:05 +0000":{"words":[]},)"
+                             R"("\/d.png2020-01-02 03:04:05 +0000":{"words":["delta ]},\"x"]}}})";
+    ASSERT_FALSE(nlohmann::json::parse(good).is_discarded());
+    const auto at = [&](std::string_view what) { return good.find(what); };
+    const struct {
+        const char* what;
+        std::size_t position;
+        std::string replacement;
+        std::vector<std::string> lost;
+    } cases[] = {
+        {"a bad byte inside a line", at("bravo") + 1, "\xff", {"/b.png"}},
+        {"a quote lost", at("alpha") + 5, "x", {"/a.png"}},
+        {"a bad byte in a name", at("\\/c") + 3, "\xc3", {"/c.png"}},
+        {"a number where a line was", at("\"bravo\""), "7", {"/b.png"}},
+        {"the end cut off", at("delta") + 3, "", {"/d.png"}},
+        {"the start gone", 0, "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(file.parent_path());
+        fs::create_directories(file.parent_path());
+        std::string bytes = good;
+        if (std::string_view(c.what) == "the end cut off") {
+            bytes.resize(c.position);
+        } else if (std::string_view(c.what) == "the start gone") {
+            bytes = bytes.substr(5);
+        } else {
+            bytes.replace(c.position, 1, c.replacement);
+        }
+        writeFile(file, bytes);
+        {
+            ImageWordsCache cache(file, inlineExecutor());
+            for (const char* name : {"/a.png", "/b.png", "/c.png", "/d.png"}) {
+                const bool lost = std::find(c.lost.begin(), c.lost.end(), name) != c.lost.end();
+                EXPECT_EQ(cache.readFromCache(std::string(name) + "2020-01-02 03:04:05 +0000").has_value(), !lost)
+                    << name;
+            }
+            EXPECT_EQ(cache.readFromCache("/b.png2020-01-02 03:04:05 +0000").value_or(Words{}),
+                      std::find(c.lost.begin(), c.lost.end(), "/b.png") == c.lost.end() ? (Words{"bravo", "two"})
+                                                                                        : Words{});
+            EXPECT_EQ(cache.cacheSize(), static_cast<std::int64_t>(fs::file_size(file)));
+        }
+        ASSERT_EQ(setAside(file).size(), 1u);
+        // What was kept is on disk at once: a next launch starts from it.
+        ImageWordsCache reopened(file, inlineExecutor());
+        for (const char* name : {"/a.png", "/b.png", "/c.png", "/d.png"}) {
+            const bool lost = std::find(c.lost.begin(), c.lost.end(), name) != c.lost.end();
+            EXPECT_EQ(reopened.readFromCache(std::string(name) + "2020-01-02 03:04:05 +0000").has_value(), !lost)
+                << name;
+        }
+        if (c.lost.empty()) {
+            EXPECT_EQ(reopened.readFromCache("/d.png2020-01-02 03:04:05 +0000"), (Words{"delta ]},\"x"}));
+        }
+        EXPECT_EQ(setAside(file).size(), 1u);
+    }
+}
+
+TEST_F(ImageWordsCacheTest, AFolderOrAFifoWhereTheFileShouldBeIsMovedAsideAndStoresReachDisk) {
+    for (const bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo);
+        fs::remove_all(file.parent_path());
+        fs::create_directories(file.parent_path());
+        if (fifo) {
+            ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        } else {
+            fs::create_directories(file / "inside");
+        }
+        ImageWordsCache cache(file, inlineExecutor());
+        EXPECT_FALSE(cache.readFromCache("k"));  // returns: nothing blocks on the FIFO
+        cache.writeToCache("k", {"stored"});
+        cache.waitUntilIdle();
+        EXPECT_TRUE(fs::is_regular_file(file));
+        EXPECT_EQ(readFile(file), R"({"items":{"k":{"words":["stored"]}}})");
+        EXPECT_EQ(setAside(file).size(), 1u);
+    }
+}
+
+TEST_F(ImageWordsCacheTest, TemporariesOfAKilledWriteAreRemovedAtStart) {
+    fs::create_directories(file.parent_path());
+    writeFile(file, R"({"items":{"k":{"words":["kept"]}}})");
+    writeFile(file.parent_path() / ".imageTagCache.tmp-Ab12Cd", R"({"items":{"k":{"wor)");
+    ImageWordsCache cache(file, inlineExecutor());
+    EXPECT_EQ(cache.readFromCache("k"), (Words{"kept"}));
+    EXPECT_FALSE(fs::exists(file.parent_path() / ".imageTagCache.tmp-Ab12Cd"));
+}
+
+TEST_F(ImageWordsCacheTest, TheSizeFollowsEveryStoreAndDropEvenWhileTheWriteIsDeferred) {
+    fs::create_directories(file.parent_path());
+    writeFile(file, R"({"items":{"\/old.png2020-01-02 03:04:05 +0000":{"words":["from disk"]}}})");
+    ImageWordsCache cache(file, inlineExecutor());
+    cache.setMinimumWriteInterval(std::chrono::hours(1));
+    std::map<std::string, Words> expected{{"/old.png2020-01-02 03:04:05 +0000", {"from disk"}}};
+    const auto encodedSize = [&] {
+        nlohmann::json items = nlohmann::json::object();
+        for (const auto& [key, words] : expected) items[key]["words"] = words;
+        std::string text = nlohmann::json{{"items", items}}.dump();
+        std::size_t slashes = std::count(text.begin(), text.end(), '/');
+        return static_cast<std::int64_t>(text.size() + slashes);
+    };
+    const std::vector<std::pair<std::string, Words>> stores = {
+        {"/a.png2020-01-02 03:04:05 +0000", {"one", "two"}},
+        {"/b.png2020-01-02 03:04:05 +0000", {}},
+        {"/a.png2020-01-02 03:04:05 +0000", {"replaced with a longer line"}},
+        {"/c \"q\".png2020-01-02 03:04:05 +0000", {"tab\there", "Überblick"}},
+    };
+    for (const auto& [key, words] : stores) {
+        cache.writeToCache(key, words);
+        (void)cache.readFromCache(key);  // after the store
+        expected[key] = words;
+        EXPECT_EQ(cache.cacheSize(), encodedSize()) << key;
+    }
+    EXPECT_LE(cache.fileWrites(), 1u);  // the size did not wait for the file
+    cache.dropEntries([](const std::string& key) { return key.rfind("/a.png", 0) == 0; });
+    (void)cache.readFromCache("x");
+    expected.erase("/a.png2020-01-02 03:04:05 +0000");
+    EXPECT_EQ(cache.cacheSize(), encodedSize());
+    cache.waitUntilIdle();
+    EXPECT_EQ(cache.cacheSize(), static_cast<std::int64_t>(fs::file_size(file)));
+    EXPECT_FALSE(cache.readFromCache("/a.png2020-01-02 03:04:05 +0000"));
+    EXPECT_TRUE(cache.readFromCache("/b.png2020-01-02 03:04:05 +0000"));
+}
+
+TEST_F(ImageWordsCacheTest, AKeyThatIsNotUtf8IsFoundAgainAfterARestart) {
+    const std::string oddKey = std::string("/shots/caf\xe9.png") + "2020-01-02 03:04:05 +0000";
+    {
+        ImageWordsCache cache(file, inlineExecutor());
+        cache.writeToCache(oddKey, {"odd"});
+    }
+    ImageWordsCache reopened(file, inlineExecutor());
+    EXPECT_EQ(reopened.readFromCache(oddKey), (Words{"odd"}));
 }
 
 TEST_F(ImageWordsCacheTest, SlashesAreEscapedAndTextBeyondAsciiIsWrittenAsUtf8) {
@@ -175,12 +329,19 @@ TEST_F(ImageWordsCacheTest, AFailedWriteLeavesThePreviousFileIntact) {
     cache.waitUntilIdle();
     const auto before = readFile(file);
 
-    // A folder in the file's place makes the rename fail after the temporary file is written.
-    ImageWordsCache blocked(dir.path() / "glimmora", inlineExecutor());
+    // A folder that takes the file's place after the load makes the rename fail once the
+    // temporary file is written (one there at the load would be moved aside).
+    const fs::path blockedFile = dir.path() / "glimmora" / "blocked";
+    ImageWordsCache blocked(blockedFile, inlineExecutor());
+    blocked.waitUntilIdle();
+    fs::create_directories(blockedFile);
+    writeFile(blockedFile / "inside", before);
     blocked.writeToCache("second", {"two"});
     blocked.waitUntilIdle();
 
     EXPECT_EQ(readFile(file), before);
+    EXPECT_EQ(readFile(blockedFile / "inside"), before);
+    EXPECT_TRUE(fs::is_directory(blockedFile));
     for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
         EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
     }

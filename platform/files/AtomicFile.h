@@ -1,5 +1,7 @@
 #pragma once
 #include <filesystem>
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace glimmora::files {
@@ -10,5 +12,12 @@ namespace glimmora::files {
 // The new file is readable by its owner only. On failure file is untouched, nothing is
 // left behind and false is returned.
 bool writeFileAtomically(const std::filesystem::path& file, std::string_view contents);
+
+// The name every temporary of writeFileAtomically(file, ...) starts with: ".<name>.tmp-".
+std::string temporaryPrefix(const std::filesystem::path& file);
+
+// Removes the temporaries of file that a writer killed mid-write left in its folder; one
+// that a live writer still holds is left alone. Returns how many were removed.
+std::size_t removeStaleTemporaries(const std::filesystem::path& file);
 
 }  // namespace glimmora::files
