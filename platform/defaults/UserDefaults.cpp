@@ -46,19 +46,6 @@ std::int64_t truncateToInteger(double d) {
     return static_cast<std::int64_t>(d);
 }
 
-// Moves a file that cannot be read as a store out of the way, so that the next write does
-// not destroy what the user may still want back.
-void moveAside(const fs::path& file) {
-    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
-                       std::chrono::system_clock::now().time_since_epoch())
-                       .count();
-    std::string base = file.string() + ".damaged-" + std::to_string(seconds);
-    std::error_code error;
-    fs::path target = base;
-    for (int attempt = 1; fs::exists(target, error); ++attempt) target = base + "-" + std::to_string(attempt);
-    fs::rename(file, target, error);
-}
-
 }  // namespace
 
 struct UserDefaults::State {
@@ -69,14 +56,30 @@ struct UserDefaults::State {
     std::map<std::string, json, std::less<>> unreadable;
     std::map<std::string, Value, std::less<>> registered;
     std::multimap<std::string, std::shared_ptr<Observer>, std::less<>> observers;
+    std::optional<SetAside> setAside;
+
+    void setFileAside(SetAside::Reason reason) {
+        // Moved, not deleted: the next write must not destroy what the person may still
+        // want back.
+        setAside = SetAside{reason, files::moveAside(file).value_or(fs::path())};
+    }
 
     void load() {
-        std::error_code error;
-        if (!fs::exists(file, error)) return;
-        const std::optional<std::string> text = files::readWholeFile(file);
-        json document = text ? json::parse(*text, nullptr, false) : json(json::value_t::discarded);
+        // Nobody else writes here: a temporary that nobody holds was left by a kill.
+        files::removeStaleTemporaries(file);
+        files::StoredFileRead read = files::readStoredFile(file);
+        using Status = files::StoredFileRead::Status;
+        if (read.status == Status::missing) return;
+        if (read.status == Status::notRegular) {
+            // A FIFO would block the start for ever, a folder would take no write.
+            setFileAside(SetAside::Reason::notAFile);
+            return;
+        }
+        json document = read.status == Status::read ? json::parse(read.bytes, nullptr, false)
+                                                    : json(json::value_t::discarded);
+        read.bytes = std::string();
         if (document.is_discarded() || !document.is_object()) {
-            moveAside(file);
+            setFileAside(read.status == Status::read ? SetAside::Reason::damaged : SetAside::Reason::unreadable);
             return;
         }
         for (auto& [key, entry] : document.items()) {
@@ -267,6 +270,17 @@ std::vector<std::string> UserDefaults::storedKeys() const {
 }
 
 fs::path UserDefaults::filePath() const { return state_->file; }
+
+std::optional<UserDefaults::SetAside> UserDefaults::setAsideAtOpen() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->setAside;
+}
+
+std::optional<fs::path> UserDefaults::keepCopy() const {
+    std::lock_guard lock(state_->mutex);
+    if (state_->file.empty()) return std::nullopt;
+    return files::copyAside(state_->file);
+}
 
 reactive::Cancellable UserDefaults::observe(std::string key, std::function<void()> onChange) {
     auto observer = std::make_shared<Observer>();

@@ -19,8 +19,11 @@
 //
 // The file is replaced atomically (a temporary file in the same folder, flushed to disk,
 // then renamed over it), so a crash leaves either the old or the new contents. A file
-// that is not a JSON object is moved aside to "<name>.damaged-<unix time>" and the store
-// starts empty, so the user's data can still be recovered by hand. An entry whose type
+// that is not a JSON object, cannot be read, or is not a regular file at all (a folder, a
+// FIFO: never opened in a way that could block) is moved aside to
+// "<name>.damaged-<unix time>" and the store starts empty, so the user's data can still be
+// recovered by hand; setAsideAtOpen() tells what happened. Temporaries that a killed writer
+// left are removed at open. An entry whose type
 // this version does not know (or whose value does not fit its type) reads as not stored,
 // but it is kept and written back unchanged until that key is set or removed.
 //
@@ -95,6 +98,18 @@ public:
     std::vector<std::string> storedKeys() const;
     // The file behind this store; empty for an in-memory store.
     std::filesystem::path filePath() const;
+
+    // What open() found in the file's place and moved aside, if it did.
+    struct SetAside {
+        enum class Reason { damaged, notAFile, unreadable };
+        Reason reason;
+        std::filesystem::path movedTo;  // empty when it could not be moved
+    };
+    std::optional<SetAside> setAsideAtOpen() const;
+    // Keeps a copy of the file as it is now beside it ("<name>.damaged-<unix time>"), before
+    // a value read from it is replaced. Returns the copy's path; absent without a file or
+    // when no copy could be made.
+    std::optional<std::filesystem::path> keepCopy() const;
 
     // Calls onChange after every set of key (also one that stores the same value again)
     // and after every removal of a stored value of key, on the changing thread. Changes to

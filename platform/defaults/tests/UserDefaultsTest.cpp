@@ -1,6 +1,9 @@
 #include "platform/defaults/UserDefaults.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
 
 #include <atomic>
 #include <cmath>
@@ -244,6 +247,62 @@ TEST(UserDefaults, DamagedFileIsMovedAsideAndTheStoreStartsEmpty) {
         EXPECT_TRUE(UserDefaults::open(file)->boolForKey("fresh"));
         EXPECT_EQ(readFile(dir.path() / entries[0]), damaged);
     }
+}
+
+TEST(UserDefaults, WhatIsSetAsideAtOpenIsToldAndAFifoOrAFolderNeverBlocksTheStart) {
+    using Reason = UserDefaults::SetAside::Reason;
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        std::optional<Reason> reason;
+    } cases[] = {
+        {"no file", [](const fs::path&) {}, std::nullopt},
+        {"a good file", [](const fs::path& f) { writeFile(f, "{}"); }, std::nullopt},
+        {"a damaged file", [](const fs::path& f) { writeFile(f, "{\"a\":"); }, Reason::damaged},
+        {"a FIFO", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }, Reason::notAFile},
+        {"a folder", [](const fs::path& f) { fs::create_directories(f / "inside"); }, Reason::notAFile},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const fs::path file = dir.path() / "defaults.json";
+        c.make(file);
+        auto store = UserDefaults::open(file);  // returns: nothing waits for a writer
+        const auto aside = store->setAsideAtOpen();
+        ASSERT_EQ(aside.has_value(), c.reason.has_value());
+        if (aside) {
+            EXPECT_EQ(aside->reason, *c.reason);
+            EXPECT_EQ(aside->movedTo.parent_path(), dir.path());
+            EXPECT_EQ(aside->movedTo.filename().string().rfind("defaults.json.damaged-", 0), 0u);
+            EXPECT_TRUE(fs::exists(fs::symlink_status(aside->movedTo)));
+        }
+        store->setInteger("n", 3);
+        EXPECT_TRUE(fs::is_regular_file(file));
+        EXPECT_EQ(UserDefaults::open(file)->integerForKey("n"), 3);
+    }
+}
+
+TEST(UserDefaults, TemporariesOfAKilledWriteAreRemovedAtOpen) {
+    TempDir dir;
+    const fs::path file = dir.path() / "defaults.json";
+    UserDefaults::open(file)->setBool("kept", true);
+    writeFile(dir.path() / ".defaults.json.tmp-Zx81Qa", "{\"half");
+    auto store = UserDefaults::open(file);
+    EXPECT_TRUE(store->boolForKey("kept"));
+    EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"defaults.json"});
+}
+
+TEST(UserDefaults, KeepCopyLeavesTheFileAsItIsBesideItself) {
+    TempDir dir;
+    const fs::path file = dir.path() / "defaults.json";
+    auto store = UserDefaults::open(file);
+    EXPECT_FALSE(UserDefaults::inMemory()->keepCopy());
+    store->setString("SavedDirectoriesDataKey", "text where data belongs");
+    const std::string before = readFile(file);
+    const auto copy = store->keepCopy();
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(readFile(*copy), before);
+    EXPECT_EQ(readFile(file), before);
 }
 
 TEST(UserDefaults, UnknownEntriesAreSkippedButKept) {
