@@ -46,7 +46,8 @@ std::optional<std::string> DirectoryDataSource::folderPath() const {
     if (!text.empty() && text.front() == '~' && (text.size() == 1 || text[1] == '/')) {
         if (const auto home = files::homeDirectory()) text = home->string() + text.substr(1);
     }
-    return percentDecode(text);
+    // Linux file names are bytes: a folder whose name is not UTF-8 is still a folder.
+    return percentDecodeBytes(text);
 }
 
 void DirectoryDataSource::setUpPipeline() {

@@ -67,8 +67,8 @@ public:
     const std::string& directoryPath() const { return directoryPath_; }
     bool isWatching() const { return watch_ != nullptr; }
 
-    // The folder's path on disk: a leading "~" expanded, then percent-decoded; absent when
-    // the text does not decode.
+    // The folder's path on disk: a leading "~" expanded, then percent-decoded to bytes
+    // (which need not be UTF-8); absent when an escape is malformed.
     std::optional<std::string> folderPath() const;
 
     // By identity: insertions in new-list order, removals in old-list order; an element in

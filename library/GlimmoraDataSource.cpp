@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <filesystem>
 #include <utility>
 
 #include "GlimmoraCore/IndexSpeed.h"
@@ -14,6 +16,7 @@
 #include "platform/bookmarks/BookmarkService.h"
 #include "platform/defaults/DefaultsValue.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/reporting/UsageReporter.h"
 #include "platform/screencapture/ScreenshotLocation.h"
 #include "platform/screencapture/ScreenshotToolFolder.h"
 #include "platform/screencapture/ScreenshotToolSettings.h"
@@ -32,19 +35,29 @@ constexpr const char* kSelectPrompt = "Select";
 constexpr const char* kSelectMessage = "Select the folder you want Glimmora to load images from";
 constexpr const char* kChoosePrompt = "Choose";
 
-std::string_view withoutTrailingSlash(std::string_view text) {
-    if (!text.empty() && text.back() == '/') text.remove_suffix(1);
-    return text;
+constexpr const char* kSettingsSetAsideNotice =
+    "Glimmora's settings file was damaged, so it was set aside and Glimmora started with fresh settings. "
+    "The damaged file was kept beside the new one.";
+
+// One folder has one spelling: "/x/./F", "/x//F", "/x/F/../F" and "/x/F/" are all "/x/F".
+// Lexical only (no links are followed), and the same on percent-encoded text, whose
+// escapes never stand for "/" or ".".
+std::string normalFolderText(std::string_view text) {
+    if (text.empty()) return std::string();
+    std::string normal = std::filesystem::path(std::string(text)).lexically_normal().string();
+    while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
+    return normal;
 }
 
 // A saved element that names a folder by a well-formed bookmark of ours which does not
-// resolve right now: a folder on a disk that is away, not a damaged entry.
+// resolve right now: a folder on a disk that is away, not a damaged entry. Anything else
+// (garbage, another program's bookmark) can never come back and is dropped.
 bool isUnavailableFolder(const nlohmann::json& element, const bookmarks::BookmarkService& service) {
     if (!element.is_object()) return false;
     const auto member = element.find("bookmark");
     if (member == element.end() || !member->is_string()) return false;
     const auto bytes = base64::decode(member->get_ref<const std::string&>());
-    return bytes && !service.resolveBookmark(*bytes);
+    return bytes && service.isWellFormed(*bytes) && !service.resolveBookmark(*bytes);
 }
 
 std::optional<std::string> savedPathText(const nlohmann::json& element) {
@@ -69,6 +82,7 @@ GlimmoraDataSource::GlimmoraDataSource(PrivateTag, Collaborators collaborators)
       folderPanels_(std::move(collaborators.folderPanels)),
       directoryOptions_(std::move(collaborators.directoryOptions)),
       progress_(std::make_shared<reactive::Published<Progress>>(Progress{0.0, true})) {
+    checkStoredSettings();
     imagesDataSource_ = std::make_unique<FileImagesDataSource>(std::move(collaborators.thumbnailGenerator));
     shareServiceDataSource_ = collaborators.shareProvider
                                   ? std::make_unique<ShareServiceDataSource>(std::move(collaborators.shareProvider))
@@ -81,6 +95,31 @@ GlimmoraDataSource::GlimmoraDataSource(PrivateTag, Collaborators collaborators)
 GlimmoraDataSource::~GlimmoraDataSource() { stopSelectedDataSource(); }
 
 // MARK: - Saved folders
+
+void GlimmoraDataSource::noteSettingsSetAside(std::string_view reason, bool kept) {
+    reporting::Reporting::record("settings_set_aside", {{"reason", std::string(reason)}, {"kept", kept}});
+    settingsNotice_ = kSettingsSetAsideNotice;
+}
+
+void GlimmoraDataSource::checkStoredSettings() {
+    if (const auto aside = defaults_->setAsideAtOpen()) {
+        using Reason = defaults::UserDefaults::SetAside::Reason;
+        noteSettingsSetAside(aside->reason == Reason::damaged    ? "damaged"
+                             : aside->reason == Reason::notAFile ? "not_a_file"
+                                                                 : "unreadable",
+                             !aside->movedTo.empty());
+    }
+    const auto data = defaults_->dataForKey(kSavedDirectoriesKey);
+    const bool wrongType = !data && defaults_->objectForKey(kSavedDirectoriesKey).has_value();
+    const bool notAList = data && !nlohmann::json::parse(*data, nullptr, false).is_array();
+    if (!wrongType && !notAList) return;
+    // What replaces the saved folders must not be the only thing left of them: the copy
+    // is taken before anything (the preferences' first values included) is written.
+    const bool kept = defaults_->keepCopy().has_value();
+    noteSettingsSetAside(wrongType ? "saved_folders_wrong_type" : "saved_folders_damaged", kept);
+    // Replaced now that it is kept, so the next launch neither tells nor copies again.
+    if (notAList && kept) defaults_->setData(kSavedDirectoriesKey, "[]");
+}
 
 void GlimmoraDataSource::loadDirectories() {
     const auto data = defaults_->dataForKey(kSavedDirectoriesKey);
@@ -97,7 +136,12 @@ void GlimmoraDataSource::loadDirectories() {
             auto decoded = OptionalContainer<Directory>::decode(
                 element, [&](const nlohmann::json& e) { return Directory::fromJson(e, service); });
             if (decoded.base) {
-                list.push_back(std::move(*decoded.base));
+                // An earlier version saved one folder under several spellings.
+                const std::string normal = normalFolderText(decoded.base->path);
+                const bool known = std::any_of(list.begin(), list.end(), [&](const Directory& d) {
+                    return normalFolderText(d.path) == normal;
+                });
+                if (!known) list.push_back(std::move(*decoded.base));
             } else if (isUnavailableFolder(element, service)) {
                 unavailableDirectories_.push_back(element);
             }
@@ -184,12 +228,14 @@ void GlimmoraDataSource::saveDirectories() {
 }
 
 std::optional<Directory> GlimmoraDataSource::directoryForURL(std::string_view pathText) const {
-    const std::string_view wanted = withoutTrailingSlash(pathText);
+    const std::string wanted = normalFolderText(pathText);
     for (const auto& directory : directories_.value()) {
-        if (withoutTrailingSlash(directory.path) == wanted) return directory;
+        if (normalFolderText(directory.path) == wanted) return directory;
     }
     return std::nullopt;
 }
+
+std::optional<std::string> GlimmoraDataSource::takeSettingsNotice() { return std::exchange(settingsNotice_, std::nullopt); }
 
 std::optional<Directory> GlimmoraDataSource::directoryForAbsoluteString(std::string_view text) const {
     for (const auto& directory : directories_.value()) {
@@ -200,8 +246,9 @@ std::optional<Directory> GlimmoraDataSource::directoryForAbsoluteString(std::str
 
 // MARK: - Operations
 
-std::optional<Directory> GlimmoraDataSource::addDirectory(std::string_view folderPath) {
-    if (folderPath.empty() || folderPath.front() != '/') return std::nullopt;
+std::optional<Directory> GlimmoraDataSource::addDirectory(std::string_view givenPath) {
+    if (givenPath.empty() || givenPath.front() != '/') return std::nullopt;
+    const std::string folderPath = normalFolderText(givenPath);
     if (auto saved = directoryForURL(percentEncodePath(folderPath))) return saved;
 
     auto directory = Directory::make(folderPath);

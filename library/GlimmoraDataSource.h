@@ -83,9 +83,10 @@ public:
     GlimmoraDataSource& operator=(const GlimmoraDataSource&) = delete;
 
     // Adds the folder at folderPath (an absolute local path) and saves the list. Returns
-    // the saved folder with the same path when there is one (a trailing "/" aside),
-    // else the new entry; absent when the path is not absolute or no bookmark can be made.
-    // Never selects.
+    // the saved folder with the same path when there is one (spelled in any way that
+    // names it lexically: "a/./b", "a//b", "a/c/../b", a trailing "/"), else the new
+    // entry, saved with the path normalised; absent when the path is not absolute or no
+    // bookmark can be made. Never selects.
     std::optional<Directory> addDirectory(std::string_view folderPath);
     // Selects the first saved folder equal to directory (path and bookmark bytes) and
     // watches it afresh, also when it was selected already; absent or a folder not in the
@@ -117,11 +118,16 @@ public:
     // The screenshot tool's "show-thumbnail" when it is a boolean, else true.
     static bool systemShowsThumbnail();
 
-    // The first saved folder whose path text equals pathText, a trailing "/" on either
-    // side aside.
+    // The first saved folder whose path text names the same folder as pathText once both
+    // are normalised lexically ("/x/./F", "/x//F", "/x/F/../F" and "/x/F/" are "/x/F").
     std::optional<Directory> directoryForURL(std::string_view pathText) const;
     // The first saved folder whose path text equals text exactly.
     std::optional<Directory> directoryForAbsoluteString(std::string_view text) const;
+
+    // Once, the text telling the person that the settings file (or the saved folders in it)
+    // was found damaged and set aside, with a copy kept; absent when it was not, or after
+    // it was taken. The shell shows it.
+    std::optional<std::string> takeSettingsNotice();
 
     // The saved folders in the order they were added.
     const reactive::Published<std::vector<Directory>>& directories() const { return directories_; }
@@ -147,6 +153,8 @@ private:
     void loadDirectories();
     void migrateLegacyDirectories();
     void saveDirectories();
+    void checkStoredSettings();
+    void noteSettingsSetAside(std::string_view reason, bool kept);
     void setSelectedDataSource(std::shared_ptr<DirectoryDataSource> dataSource);
     void stopSelectedDataSource();
     void bindSelectedDataSource();
@@ -175,6 +183,7 @@ private:
     // Saved entries whose folder could not be found at launch (a disk that is not
     // plugged in), written back unchanged after the live folders on every save.
     std::vector<nlohmann::json> unavailableDirectories_;
+    std::optional<std::string> settingsNotice_;
 };
 
 }  // namespace glimmora

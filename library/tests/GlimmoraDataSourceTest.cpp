@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <future>
+#include <iterator>
 #include <mutex>
 
 #include "GlimmoraCore/ImageWordsCache.h"
@@ -450,6 +452,141 @@ TEST_F(GlimmoraDataSourceTest, DamagedSavedEntriesAreDroppedAndTheRestLoad) {
     launch();
     EXPECT_TRUE(model->directories().value().empty());
     EXPECT_FALSE(model->selectedDirectoryIndex());
+}
+
+TEST_F(GlimmoraDataSourceTest, OneFolderSpelledInSeveralWaysIsSavedOnceUnderItsPlainPath) {
+    const auto folder = makeFolder("x/F");
+    makeFolder("x/G");
+    const std::string plain = folder.string();
+    const std::string parent = folder.parent_path().string();
+    launch();
+    const auto first = model->addDirectory(parent + "/./F/");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->path, pathText(folder));
+    EXPECT_EQ(bookmarks::BookmarkService::shared().resolveBookmark(first->bookmark), plain);
+    for (const std::string& spelling :
+         {plain, plain + "/", parent + "//F", parent + "/F/../F", parent + "/G/../F", parent + "/./F/."}) {
+        SCOPED_TRACE(spelling);
+        EXPECT_EQ(model->addDirectory(spelling), first);
+        EXPECT_EQ(model->directoryForURL(percentEncodePath(spelling)), first);
+    }
+    EXPECT_EQ(savedPaths(), std::vector<std::string>{pathText(folder)});
+    launch();
+    EXPECT_EQ(savedPaths(), std::vector<std::string>{pathText(folder)});
+
+    // A list saved by an earlier version with two spellings loads as one folder.
+    const auto odd = bookmarks::BookmarkService::shared().createBookmark(parent + "/./F");
+    ASSERT_TRUE(odd);
+    nlohmann::json list = storedList();
+    list.push_back({{"path", pathText(parent + "/./F")}, {"bookmark", base64::encode(*odd)}});
+    store->setData(kFoldersKey, list.dump());
+    launch();
+    EXPECT_EQ(savedPaths(), std::vector<std::string>{pathText(folder)});
+}
+
+TEST_F(GlimmoraDataSourceTest, OnlyOurOwnWellFormedBookmarksOfFoldersThatAreAwayAreKeptAside) {
+    const auto live = makeFolder("live");
+    const auto away = makeFolder("away");
+    launch();
+    model->selectDirectory(model->addDirectory(live.string()));
+    model->addDirectory(away.string());
+    const nlohmann::json awayElement = storedList()[1];
+    fs::rename(away, dir.path() / "unplugged");
+
+    std::string truncated = base64::decode(awayElement["bookmark"].get<std::string>()).value();
+    truncated.resize(10);
+    const struct {
+        const char* what;
+        std::string bookmark;
+    } foreign[] = {
+        {"text that happens to be Base64", base64::encode("hello, world")},
+        {"another program's bookmark", base64::encode(std::string("book\0\0\0\0mark\x30\x02\0\0/Users/a/Pictures", 30))},
+        {"one of ours cut short", base64::encode(truncated)},
+        {"empty", ""},
+    };
+    nlohmann::json list = storedList();
+    for (const auto& f : foreign) list.push_back({{"path", std::string("/") + f.what}, {"bookmark", f.bookmark}});
+    store->setData(kFoldersKey, list.dump());
+
+    launch();
+    EXPECT_EQ(savedPaths(), std::vector<std::string>{pathText(live)});
+    model->selectDirectory(model->directories().value()[0]);  // saves
+    const auto saved = storedList();
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[1], awayElement);
+}
+
+TEST_F(GlimmoraDataSourceTest, AFolderWhoseNameIsNotUtf8IsWatchedAndListed) {
+    const auto folder = makeFolder("caf\xe9 \xff", {"shot.png", "other.png"});
+    launch();
+    const auto directory = model->addDirectory(folder.string());
+    ASSERT_TRUE(directory);
+    model->selectDirectory(directory);
+    ASSERT_TRUE(waitForScreenshots());
+    EXPECT_EQ(names(*model->screenshots().value()), (std::vector<std::string>{"other.png", "shot.png"}));
+    EXPECT_TRUE(model->selectedDataSource()->isWatching());
+    std::ofstream(folder / "new.png") << "new.png";
+    EXPECT_TRUE(waitUntil([&] {
+        const auto& list = model->screenshots().value();
+        return list && list->size() == 3;
+    }));
+}
+
+TEST_F(GlimmoraDataSourceTest, DamagedSettingsAreToldOnceAndAWrongTypedFolderListIsCopiedFirst) {
+    const fs::path file = dir.path() / "config" / "defaults.json";
+    const struct {
+        const char* what;
+        std::function<void()> damage;
+        bool told;
+        const char* reason;
+    } cases[] = {
+        {"sound settings", [&] { store->setData(kFoldersKey, "[]"); }, false, ""},
+        {"a damaged file", [&] { std::ofstream(file) << "{\"SavedDirectoriesDataKey\": {\"type\": \"da"; }, true,
+         "damaged"},
+        {"a folder in the file's place", [&] { fs::create_directories(file / "x"); }, true, "not_a_file"},
+        {"text where the folder list belongs", [&] { store->setString(kFoldersKey, "/home/a/Shots"); }, true,
+         "saved_folders_wrong_type"},
+        {"a folder list that is not a list", [&] { store->setData(kFoldersKey, "{\"a\":1}"); }, true,
+         "saved_folders_damaged"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(file.parent_path());
+        fs::create_directories(file.parent_path());
+        store = defaults::UserDefaults::open(file);
+        c.damage();
+        const std::string before = fs::is_regular_file(file) ? [&] {
+            std::ifstream in(file, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        }() : std::string();
+        store = defaults::UserDefaults::open(file);
+        const auto eventsBefore = reporter->events("settings_set_aside").size();
+        launch();
+
+        const auto notice = model->takeSettingsNotice();
+        EXPECT_EQ(notice.has_value(), c.told);
+        EXPECT_FALSE(model->takeSettingsNotice());  // once
+        const auto events = reporter->events("settings_set_aside");
+        ASSERT_EQ(events.size(), eventsBefore + (c.told ? 1 : 0));
+        if (!c.told) continue;
+        EXPECT_NE(notice->find("settings file was damaged"), std::string::npos);
+        EXPECT_EQ(std::get<std::string>(events.back().attributes.at("reason")), c.reason);
+        EXPECT_EQ(std::get<bool>(events.back().attributes.at("kept")), true);
+        // What the person had is beside the file, as it was.
+        std::vector<fs::path> kept;
+        for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+            if (entry.path().filename().string().rfind("defaults.json.damaged-", 0) == 0) kept.push_back(entry.path());
+        }
+        ASSERT_EQ(kept.size(), 1u);
+        if (!before.empty()) {
+            std::ifstream in(kept[0], std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
+        }
+        // The next launch finds sound settings and says nothing.
+        store = defaults::UserDefaults::open(file);
+        launch();
+        EXPECT_FALSE(model->takeSettingsNotice());
+    }
 }
 
 TEST_F(GlimmoraDataSourceTest, TheScreenshotToolsLocationAndThumbnailSetting) {

@@ -41,11 +41,16 @@ std::optional<std::string> BookmarkService::createBookmark(std::string_view path
     return bytes;
 }
 
+bool BookmarkService::isWellFormed(std::string_view bytes) const {
+    if (bytes.size() <= kHeader || std::memcmp(bytes.data(), kMagic, sizeof(kMagic)) != 0) return false;
+    if (static_cast<std::uint8_t>(bytes[sizeof(kMagic)]) != kVersion) return false;
+    const std::string_view path = bytes.substr(kHeader);
+    return path.front() == '/' && path.find('\0') == std::string_view::npos;
+}
+
 std::optional<std::string> BookmarkService::resolveBookmark(std::string_view bytes) const {
-    if (bytes.size() <= kHeader || std::memcmp(bytes.data(), kMagic, sizeof(kMagic)) != 0) return std::nullopt;
-    if (static_cast<std::uint8_t>(bytes[sizeof(kMagic)]) != kVersion) return std::nullopt;
+    if (!isWellFormed(bytes)) return std::nullopt;
     const std::string path(bytes.substr(kHeader));
-    if (path.front() != '/' || path.find('\0') != std::string::npos) return std::nullopt;
     struct stat info {};
     if (!isFolder(path, &info)) return std::nullopt;
     return withoutTrailingSlashes(path);

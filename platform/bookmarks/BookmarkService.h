@@ -18,6 +18,9 @@ public:
     // The folder's path (no trailing slash); absent when the bytes are not a bookmark of
     // ours or the path is no longer a folder.
     virtual std::optional<std::string> resolveBookmark(std::string_view bytes) const;
+    // True when bytes are a bookmark of ours as this version writes it, whether or not its
+    // folder is there now: garbage and other programs' bookmarks are not.
+    virtual bool isWellFormed(std::string_view bytes) const;
     // Access needs no grant on Linux; kept so callers read as they would elsewhere.
     virtual bool startAccessing(std::string_view path) const;
 

@@ -43,6 +43,12 @@ std::string percentEncodePath(std::string_view path) {
 }
 
 std::optional<std::string> percentDecode(std::string_view text) {
+    auto out = percentDecodeBytes(text);
+    if (!out || !text::isValidUtf8(*out)) return std::nullopt;
+    return out;
+}
+
+std::optional<std::string> percentDecodeBytes(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -57,7 +63,6 @@ std::optional<std::string> percentDecode(std::string_view text) {
         out.push_back(static_cast<char>(hi * 16 + lo));
         i += 2;
     }
-    if (!text::isValidUtf8(out)) return std::nullopt;
     return out;
 }
 

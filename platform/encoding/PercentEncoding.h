@@ -16,4 +16,8 @@ std::string percentEncodePath(std::string_view path);
 // Decodes %XX escapes; absent on a malformed escape or when the result is not UTF-8.
 std::optional<std::string> percentDecode(std::string_view text);
 
+// Decodes %XX escapes to bytes, whatever they are (a Linux file name need not be UTF-8);
+// absent only on a malformed escape.
+std::optional<std::string> percentDecodeBytes(std::string_view text);
+
 }  // namespace glimmora

@@ -22,5 +22,16 @@ TEST(PercentEncoding, EncodesOutsideThePathSetAndDecodesStrictly) {
     EXPECT_EQ(percentDecode(percentEncodePath(odd)), odd);
 }
 
+TEST(PercentEncoding, BytesDecodeToBytesWhateverTheyAre) {
+    const std::string latin1 = "/home/x/caf\xe9 \xff";
+    EXPECT_EQ(percentDecodeBytes(percentEncodePath(latin1)), latin1);
+    EXPECT_FALSE(percentDecode(percentEncodePath(latin1)));
+    EXPECT_EQ(percentDecodeBytes("/a/%c3%9cberblick"), "/a/Überblick");
+    for (const char* bad : {"%", "%2", "%zz", "/a%2"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(percentDecodeBytes(bad));
+    }
+}
+
 }  // namespace
 }  // namespace glimmora
