@@ -1,6 +1,7 @@
 #include "shell/app/AppDelegate.h"
 
 #include <QCursor>
+#include <QMessageBox>
 
 #include "library/GlimmoraDataSourceHelper.h"
 #include "platform/autostart/RFStartAtLoginController.h"
@@ -93,6 +94,19 @@ void AppDelegate::applicationDidFinishLaunching() {
             *dataSourceHelperNew_, weakly([](AppDelegate& d) { d.ftueDidFinish(); }));
     }
     if (!ftueWindowController_ && mainWindowController_) mainWindowController_->showWindow();
+
+    // Settings that had to be set aside are told once, so a forgotten folder list is not
+    // taken for a first start.
+    if (auto notice = dataSourceHelperNew_->sharedDataSource()->takeSettingsNotice()) {
+        if (services_.showNotice) {
+            services_.showNotice(*notice);
+        } else {
+            auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Glimmora"), QString::fromStdString(*notice));
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->setModal(false);
+            box->show();
+        }
+    }
 }
 
 bool AppDelegate::applicationShouldHandleReopen() {

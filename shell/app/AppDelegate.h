@@ -59,6 +59,9 @@ public:
         std::function<QPoint()> pointerLocation;
         // Null: RFStartAtLoginController::sharedInstance().
         autostart::RFStartAtLoginController* startAtLogin = nullptr;
+        // Tells the person something once, without waiting for an answer; empty: a
+        // message box of its own.
+        std::function<void(const std::string&)> showNotice;
     };
 
     static constexpr const char* kCrashOnExceptionsKey = "NSApplicationCrashOnExceptions";

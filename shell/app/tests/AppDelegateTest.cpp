@@ -151,6 +151,7 @@ protected:
         s.statusItemWindowFrame = [this] { return statusFrame; };
         s.pointerLocation = [this] { return pointer; };
         s.startAtLogin = &login;
+        s.showNotice = [this](const std::string& text) { log.add("notice: " + text); };
         delegate = std::make_unique<AppDelegate>(std::move(s));
         return *delegate;
     }
@@ -188,6 +189,20 @@ TEST_F(AppDelegateTest, LaunchRunsInOrderAndShowsTheSearchWindowWithoutActivatin
         << "registered, never stored";
     EXPECT_EQ(shortcut::storedShortcutText(*store), "Ctrl+Alt+S");
     EXPECT_FALSE(store->objectForKey("dontShowStartAtLoginPrompt"));
+}
+
+TEST_F(AppDelegateTest, SettingsThatWereSetAsideAreToldOnceAfterTheWindowsAreUp) {
+    store->setString("SavedDirectoriesDataKey", "text where the folder list belongs");
+    makeDelegate().applicationDidFinishLaunching();
+    ASSERT_EQ(log.entries.size(), 7u);
+    EXPECT_EQ(log.entries[5], "show search");
+    EXPECT_EQ(log.entries[6].rfind("notice: Glimmora's settings file was damaged", 0), 0u) << log.entries[6];
+    delegate.reset();
+    log.entries.clear();
+    makeDelegate().applicationDidFinishLaunching();  // the list was replaced: nothing more to tell
+    EXPECT_EQ(std::count_if(log.entries.begin(), log.entries.end(),
+                            [](const std::string& e) { return e.rfind("notice:", 0) == 0; }),
+              0);
 }
 
 TEST_F(AppDelegateTest, AFirstLaunchShowsTheWalkthroughAndItsEndTheSearchWindow) {
