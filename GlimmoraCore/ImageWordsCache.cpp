@@ -266,6 +266,14 @@ bool ImageWordsCache::writeFile(const std::string& bytes) {
     return true;
 }
 
+void ImageWordsCache::writeToCacheLater(dispatch::Clock::duration delay, std::string cacheKey, Words words,
+                                        std::function<bool()> stillCurrent) {
+    flushTimer_.asyncAfter(delay, [this, key = std::move(cacheKey), words = std::move(words),
+                                   stillCurrent = std::move(stillCurrent)]() mutable {
+        if (!stillCurrent || stillCurrent()) writeToCache(std::move(key), std::move(words));
+    });
+}
+
 void ImageWordsCache::dropEntries(std::function<bool(const std::string& cacheKey)> shouldDrop) {
     pendingStores_.fetch_add(1);
     cacheQueue_.asyncBarrier([this, shouldDrop = std::move(shouldDrop)] {

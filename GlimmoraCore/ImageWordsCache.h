@@ -54,6 +54,12 @@ public:
     // Queues the store and returns at once.
     void writeToCache(const ImageFile& screenshot, Words words);
     void writeToCache(std::string cacheKey, Words words);
+    // Stores words under cacheKey after delay, if stillCurrent() (called then, on a thread
+    // of the cache) says the file is still the version they were recognised from; returns
+    // at once. Pending ones are dropped when the cache goes away: their files are simply
+    // recognised again.
+    void writeToCacheLater(dispatch::Clock::duration delay, std::string cacheKey, Words words,
+                           std::function<bool()> stillCurrent);
     // Queues the removal of every entry whose key shouldDrop accepts (called on the cache's
     // queue, once per key) and returns at once.
     void dropEntries(std::function<bool(const std::string& cacheKey)> shouldDrop);

@@ -1,10 +1,12 @@
 #include "library/DirectoryDataSource.h"
 
-#include <algorithm>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <unordered_set>
 
+#include "GlimmoraCore/ImageWordsCache.h"
 #include "library/FolderListing.h"
 #include "platform/encoding/PercentEncoding.h"
 #include "platform/files/XdgDirectories.h"
@@ -31,7 +33,8 @@ DirectoryDataSource::DirectoryDataSource(PrivateTag, const Directory& directory,
     : directoryPath_(directory.path),
       indexer_(ScreenshotIndexer::create(fastIndexing ? IndexSpeed::fast : IndexSpeed::standard,
                                          std::move(options.indexer))),
-      debounce_(options.debounce) {}
+      debounce_(options.debounce),
+      maximumListingDelay_(options.maximumListingDelay) {}
 
 DirectoryDataSource::~DirectoryDataSource() {
     stopped_ = true;
@@ -54,7 +57,6 @@ void DirectoryDataSource::setUpPipeline() {
     std::weak_ptr<DirectoryDataSource> weak = weak_from_this();
     const reactive::Publisher<std::vector<NewScreenShot>> lists =
         subject_.publisher()
-            .debounce(debounce_, backgroundScheduler_)
             .compactMap([weak](const Unit&) -> std::optional<std::vector<NewScreenShot>> {
                 auto self = weak.lock();
                 if (!self || self->stopped_) return std::nullopt;
@@ -80,9 +82,13 @@ void DirectoryDataSource::startWatching() {
     if (!folder) return;
     indexer_->resume();
     std::weak_ptr<DirectoryDataSource> weak = weak_from_this();
-    watch_ = filewatch::FolderWatch::start(*folder, [weak] {
-        if (auto self = weak.lock()) self->requestScan();
-    });
+    watch_ = filewatch::FolderWatch::start(
+        *folder,
+        [weak] {
+            if (auto self = weak.lock()) self->requestScan();
+        },
+        // A log written every moment beside the screenshots must not hold their listing.
+        [](std::string_view name) { return isImageFileName(name); });
     if (!watch_) return;
     dispatch::MainQueue::async([self = shared_from_this()] { self->requestScan(); });
 }
@@ -94,7 +100,51 @@ void DirectoryDataSource::stop() {
 }
 
 void DirectoryDataSource::requestScan() {
+    if (stopped_) return;
+    // Quiet time after the last change, but no more than the maximum after the first:
+    // a folder that never stays quiet is still listed.
+    const auto now = dispatch::Clock::now();
+    std::uint64_t generation;
+    dispatch::Clock::time_point due;
+    {
+        std::lock_guard lock(scanMutex_);
+        if (!firstChange_) firstChange_ = now;
+        generation = ++scanGeneration_;
+        due = std::min(now + debounce_, *firstChange_ + maximumListingDelay_);
+    }
+    std::weak_ptr<DirectoryDataSource> weak = weak_from_this();
+    backgroundQueue_.asyncAfter(due - now, [weak, generation] {
+        if (auto self = weak.lock()) self->listingDue(generation);
+    });
+}
+
+void DirectoryDataSource::listingDue(std::uint64_t generation) {
+    {
+        std::lock_guard lock(scanMutex_);
+        if (generation != scanGeneration_) return;  // a later request answers
+        firstChange_.reset();
+    }
     if (!stopped_) subject_.send(Unit{});
+}
+
+void DirectoryDataSource::forgetVanishedFiles(const std::vector<NewScreenShot>& list) {
+    const auto cache = ImageWordsCache::shared();
+    const auto folder = folderPath();
+    // A listing of a folder that could not be read is empty, not a folder emptied.
+    if (!cache || !folder || ::access(folder->c_str(), R_OK | X_OK) != 0) return;
+    std::string prefix = *folder;
+    if (prefix.empty() || prefix.back() != '/') prefix.push_back('/');
+    prefix = ImageWordsCache::storedKey(std::move(prefix));
+    auto present = std::make_shared<std::unordered_set<std::string>>();
+    for (const auto& shot : list) present->insert(ImageWordsCache::storedKey(shot.cacheKey()));
+    const std::size_t timestampLength = utcKeyTimestamp(FileTime{}).size();
+    // Only this folder's own files: a saved folder inside it keeps its entries.
+    cache->dropEntries([prefix, present, timestampLength](const std::string& key) {
+        if (key.size() < prefix.size() + timestampLength || key.compare(0, prefix.size(), prefix) != 0) return false;
+        const std::string_view name = std::string_view(key).substr(prefix.size(), key.size() - prefix.size() - timestampLength);
+        if (name.empty() || name.find('/') != std::string_view::npos) return false;
+        return !present->contains(key);
+    });
 }
 
 CollectionDifference<NewScreenShot> DirectoryDataSource::difference(const std::vector<NewScreenShot>& previous,
@@ -114,7 +164,11 @@ CollectionDifference<NewScreenShot> DirectoryDataSource::difference(const std::v
 void DirectoryDataSource::indexDifference(const std::vector<NewScreenShot>& next, const ScreenshotList& previous) {
     if (stopped_) return;
     static const std::vector<NewScreenShot> none;
-    indexer_->indexItems(difference(previous ? *previous : none, next), [](double seconds) {
+    std::weak_ptr<DirectoryDataSource> weak = weak_from_this();
+    indexer_->indexItems(difference(previous ? *previous : none, next), [weak, next](double seconds) {
+        // The first list is the whole folder as it is: cache entries of its files that are
+        // not in it belong to files deleted or changed since.
+        if (auto self = weak.lock(); self && !self->vanishedForgotten_.exchange(true)) self->forgetVanishedFiles(next);
         reporting::Reporting::record("indexing_finished", {{"total_time", seconds}});
     });
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,8 +20,10 @@
 namespace glimmora {
 
 // One watched folder as a live, searchable list of screenshots: listed 200 ms after the
-// last change, newest first; what changed since the previous list goes to the folder's own
-// indexer; the list is published on the main thread.
+// last change to an image file (and at most 2 s after the first, however often changes
+// come), newest first; what changed since the previous list goes to the folder's own
+// indexer; the list is published on the main thread. Once the first list is indexed, the
+// words cache forgets the files of this folder that are no longer there.
 class DirectoryDataSource : public std::enable_shared_from_this<DirectoryDataSource> {
     struct PrivateTag {};
 
@@ -40,6 +43,8 @@ public:
         ScreenshotIndexer::Options indexer;
         // The quiet time before a listing.
         dispatch::Clock::duration debounce = std::chrono::milliseconds(200);
+        // The longest a change waits for its listing while changes keep coming.
+        dispatch::Clock::duration maximumListingDelay = std::chrono::seconds(2);
     };
 
     // On the main thread. Neither watches nor lists until startWatching.
@@ -80,6 +85,8 @@ private:
     struct Unit {};
     void setUpPipeline();
     void requestScan();
+    void listingDue(std::uint64_t generation);
+    void forgetVanishedFiles(const std::vector<NewScreenShot>& list);
     void indexDifference(const std::vector<NewScreenShot>& next, const ScreenshotList& previous);
     void publishScreenshots(std::vector<NewScreenShot> list);
 
@@ -89,6 +96,13 @@ private:
     std::shared_ptr<ScreenshotIndexer> indexer_;
     std::unique_ptr<filewatch::FolderWatch> watch_;
     const dispatch::Clock::duration debounce_;
+    const dispatch::Clock::duration maximumListingDelay_;
+    // The pending listing: the latest request's generation and when the first change it
+    // answers came. Main thread and folder queue.
+    std::mutex scanMutex_;
+    std::uint64_t scanGeneration_ = 0;
+    std::optional<dispatch::Clock::time_point> firstChange_;
+    std::atomic<bool> vanishedForgotten_{false};
     std::atomic<bool> stopped_{false};
     // Declared before the subscriptions so that they go first.
     dispatch::SerialQueue backgroundQueue_{"com.korvane.glimmora.directory_data_source"};

@@ -5,6 +5,7 @@
 #include "GlimmoraCore/TextExtractor.h"
 #include "GlimmoraCore/ImageWordsCache.h"
 #include "GlimmoraCore/WordProcessor.h"
+#include "library/FolderListing.h"
 
 namespace glimmora {
 
@@ -28,6 +29,28 @@ std::string utcKeyTimestamp(FileTime t) {
     return buffer;
 }
 
+CacheStoreDecision cacheStoreDecision(FileTime recognisedModifyDate, std::uint64_t recognisedSize,
+                                      const std::optional<std::pair<FileTime, std::uint64_t>>& current, FileTime now) {
+    using namespace std::chrono;
+    if (!current || current->first != recognisedModifyDate || current->second != recognisedSize) return {};
+    const FileTime settled = floor<seconds>(recognisedModifyDate) + seconds(1);
+    if (now >= settled) return {CacheStoreTime::now, {}};
+    // A file stamped far ahead of this clock is not waited for: it is recognised again
+    // at the next launch instead.
+    if (settled - now > seconds(5)) return {};
+    return {CacheStoreTime::later, settled - now};
+}
+
+namespace {
+
+std::optional<std::pair<FileTime, std::uint64_t>> currentVersion(const std::string& path) {
+    const auto now = makeScreenshot(path);
+    if (!now) return std::nullopt;
+    return std::make_pair(now->modifyDate(), now->fileSize());
+}
+
+}  // namespace
+
 std::string NewScreenShot::cacheKey() const { return path_ + utcKeyTimestamp(modifyDate_); }
 
 void NewScreenShot::searchableRepresentation(const IndexContext& context, text::WordTokenizer& tokenizer,
@@ -45,9 +68,26 @@ void NewScreenShot::searchableRepresentation(const IndexContext& context, text::
         if (strings.empty()) strings = extract(1, 0.0f);
         // A file caught half-written, or a machine without the language data, must be
         // recognised again next time rather than stay without words for ever.
-        if (cache && !extract.failed()) cache->writeToCache(*this, strings);
+        if (cache && !extract.failed()) storeOnceSettled(*cache, strings);
         completion(WordProcessor::handleWords(strings, tokenizer, context));
     });
+}
+
+void NewScreenShot::storeOnceSettled(ImageWordsCache& cache, const std::vector<std::string>& strings) const {
+    const auto decision =
+        cacheStoreDecision(modifyDate_, fileSize_, currentVersion(path_), std::chrono::system_clock::now());
+    switch (decision.when) {
+        case CacheStoreTime::now: cache.writeToCache(*this, strings); break;
+        case CacheStoreTime::later:
+            cache.writeToCacheLater(std::chrono::duration_cast<dispatch::Clock::duration>(decision.delay), cacheKey(),
+                                    strings, [path = path_, modified = modifyDate_, size = fileSize_] {
+                                        return cacheStoreDecision(modified, size, currentVersion(path),
+                                                                  std::chrono::system_clock::now())
+                                                   .when == CacheStoreTime::now;
+                                    });
+            break;
+        case CacheStoreTime::never: break;
+    }
 }
 
 }  // namespace glimmora

@@ -3,7 +3,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <string>
+#include <vector>
 
 #include "GlimmoraCore/ImageFile.h"
 #include "GlimmoraCore/IndexContext.h"
@@ -12,6 +15,7 @@
 
 namespace glimmora {
 
+class ImageWordsCache;
 using FileTime = std::chrono::system_clock::time_point;
 
 // One image file of the watched folder. Equal (and hashed) by path and modification date,
@@ -45,6 +49,10 @@ public:
     }
 
 private:
+    // Stores what was recognised of this version once its cache key can no longer stand
+    // for another version, and never when the file has changed meanwhile.
+    void storeOnceSettled(ImageWordsCache& cache, const std::vector<std::string>& strings) const;
+
     std::string path_;
     std::string fileName_;
     FileTime createDate_{};
@@ -57,6 +65,20 @@ private:
 struct NewestFirst {
     bool operator()(const NewScreenShot& a, const NewScreenShot& b) const { return a.modifyDate() > b.modifyDate(); }
 };
+
+// Whether words recognised from one version of a file may be stored under its cache key,
+// whose time has whole seconds only: not while the file may still change within that
+// second (a later version would then find the earlier one's words), and never once it has
+// changed.
+enum class CacheStoreTime { now, later, never };
+struct CacheStoreDecision {
+    CacheStoreTime when = CacheStoreTime::never;
+    std::chrono::system_clock::duration delay{};  // for later: until the second has passed
+};
+// recognised: the version the words come from; current: the file as it is now (absent:
+// gone); now: the wall clock.
+CacheStoreDecision cacheStoreDecision(FileTime recognisedModifyDate, std::uint64_t recognisedSize,
+                                      const std::optional<std::pair<FileTime, std::uint64_t>>& current, FileTime now);
 
 // "yyyy-MM-dd HH:mm:ss +0000" of t in UTC, the fraction of a second dropped (floored, also
 // before 1970).

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "GlimmoraCore/ImageWordsCache.h"
+#include "library/FolderListing.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/reporting/FakeUsageReporter.h"
 #include "testsupport/FakeLemmaTaggers.h"
@@ -29,12 +33,14 @@ protected:
     }
     void TearDown() override { source.reset(); }
 
-    std::shared_ptr<DirectoryDataSource> make(dispatch::Clock::duration debounce = 200ms) {
+    std::shared_ptr<DirectoryDataSource> make(dispatch::Clock::duration debounce = 200ms,
+                                              dispatch::Clock::duration maximumDelay = 2s) {
         DirectoryDataSource::Options options;
         options.indexer.processorCount = 2;
         options.indexer.detector = nullptr;
         options.indexer.makeTagger = [] { return std::make_unique<text::NoLemmaTagger>(); };
         options.debounce = debounce;
+        options.maximumListingDelay = maximumDelay;
         auto directory = Directory::make(folder.string());
         EXPECT_TRUE(directory);
         auto s = DirectoryDataSource::create(*directory, false, options);
@@ -188,6 +194,137 @@ TEST_F(DirectoryDataSourceTest, StoppingDuringAPendingListingPublishesNothingAnd
     mainLoop.runFor(400ms);
     EXPECT_FALSE(latest.has_value());
     EXPECT_TRUE(weak.expired());
+}
+
+TEST_F(DirectoryDataSourceTest, AFolderThatNeverStaysQuietIsStillListed) {
+    touch("first.png");
+    source = make(300ms, 600ms);
+    source->startWatching();
+    ASSERT_TRUE(waitForList([](const auto& list) { return list.size() == 1; }));
+
+    // An image rewritten every 50 ms: never 300 ms of quiet.
+    std::atomic<bool> writing{true};
+    std::thread writer([&] {
+        for (int i = 0; writing; ++i) {
+            std::ofstream(folder / "busy.png") << i;
+            std::this_thread::sleep_for(50ms);
+        }
+    });
+    touch("new.png");
+    const bool listed = waitForList([](const auto& list) {
+        const auto n = names(list);
+        return std::find(n.begin(), n.end(), "new.png") != n.end();
+    });
+    writing = false;
+    writer.join();
+    EXPECT_TRUE(listed);
+}
+
+TEST_F(DirectoryDataSourceTest, ChangesToFilesThatAreNotImagesStartNoListing) {
+    touch("shot.png");
+    source = make(20ms);
+    source->startWatching();
+    ASSERT_TRUE(waitForList([](const auto& list) { return list.size() == 1; }));
+    ASSERT_TRUE(mainLoop.runUntil([&] { return reporter->events("indexing_finished").size() == 1; }, 20s));
+    const int before = publications;
+    for (int i = 0; i < 10; ++i) std::ofstream(folder / "app.log", std::ios::app) << i;
+    std::ofstream(folder / ".hidden.png") << "x";
+    mainLoop.runFor(300ms);
+    EXPECT_EQ(publications, before);
+    EXPECT_EQ(reporter->events("indexing_finished").size(), 1u);
+}
+
+TEST_F(DirectoryDataSourceTest, AWatchedFolderDeletedAndMadeAgainIsFollowedAgain) {
+    touch("before.png");
+    source = make(20ms);
+    source->startWatching();
+    ASSERT_TRUE(waitForList([](const auto& list) { return list.size() == 1; }));
+    fs::remove_all(folder);
+    ASSERT_TRUE(waitForList([](const auto& list) { return list.empty(); }));
+    fs::create_directories(folder);
+    touch("after.png");
+    EXPECT_TRUE(waitForList([](const auto& list) { return names(list) == std::vector<std::string>{"after.png"}; }));
+    touch("later.png");
+    EXPECT_TRUE(waitForList([](const auto& list) { return list.size() == 2; }));
+}
+
+TEST_F(DirectoryDataSourceTest, OnceTheFirstListIsIndexedTheCacheForgetsThisFoldersVanishedFiles) {
+    const fs::path cacheFile = dir.path() / "cache" / "imageTagCache";
+    auto cache = std::make_shared<ImageWordsCache>(cacheFile, [](dispatch::Block b) { b(); });
+    testsupport::ScopedDefault<&ImageWordsCache::setShared> sharedCache{cache};
+    const auto past = fs::file_time_type::clock::now() - 1h;
+    touch("kept.png", past);
+    const auto kept = makeScreenshot((folder / "kept.png").string());
+    ASSERT_TRUE(kept);
+    const std::string here = folder.string() + "/";
+    const std::string other = (dir.path() / "Other").string() + "/";
+    const std::vector<std::pair<std::string, bool>> entries = {
+        {kept->cacheKey(), true},                                         // still there, unchanged
+        {here + "kept.png2001-02-03 04:05:06 +0000", false},             // an earlier version of it
+        {here + "deleted.png2020-01-02 03:04:05 +0000", false},          // gone
+        {here + "Inner/nested.png2020-01-02 03:04:05 +0000", true},      // a folder inside it
+        {other + "elsewhere.png2020-01-02 03:04:05 +0000", true},        // another folder
+        {folder.string() + " 2/x.png2020-01-02 03:04:05 +0000", true},  // a folder named like it
+    };
+    for (const auto& [key, stays] : entries) cache->writeToCache(key, {"words"});
+    cache->waitUntilIdle();
+
+    source = make(20ms);
+    source->startWatching();
+    ASSERT_TRUE(mainLoop.runUntil([&] { return !reporter->events("indexing_finished").empty(); }, 20s));
+    cache->waitUntilIdle();
+    for (const auto& [key, stays] : entries) EXPECT_EQ(cache->readFromCache(key).has_value(), stays) << key;
+
+    // Only the first listing forgets: a file deleted later keeps its entry until a next start.
+    touch("second.png", past);
+    ASSERT_TRUE(waitForList([](const auto& list) { return list.size() == 2; }));
+    fs::remove(folder / "kept.png");
+    ASSERT_TRUE(waitForList([](const auto& list) { return list.size() == 1; }));
+    ASSERT_TRUE(mainLoop.runUntil([&] { return reporter->events("indexing_finished").size() >= 3; }, 20s));
+    cache->waitUntilIdle();
+    EXPECT_TRUE(cache->readFromCache(kept->cacheKey()));
+    source.reset();
+}
+
+// "Reads" the file's contents as its one line of text.
+class ContentRecognizer : public vision::TextRecognizer {
+public:
+    vision::RecognitionResult recognize(const std::filesystem::path& file, const vision::ProgressHandler&) override {
+        std::ifstream in(file, std::ios::binary);
+        vision::RecognitionResult result;
+        result.observations.push_back({{{std::string(std::istreambuf_iterator<char>(in), {}), 0.9f}}});
+        return result;
+    }
+};
+
+TEST_F(DirectoryDataSourceTest, AFileRewrittenWithinItsSecondNeverKeepsTheFirstVersionsWords) {
+    testsupport::ScopedDefault<&vision::setDefaultRecognizer> reader{std::make_shared<ContentRecognizer>()};
+    auto cache = std::make_shared<ImageWordsCache>(dir.path() / "cache" / "imageTagCache", [](dispatch::Block b) { b(); });
+    testsupport::ScopedDefault<&ImageWordsCache::setShared> sharedCache{cache};
+    // Both versions carry a time in one second that has not passed yet: the second half
+    // of a file written in two goes, as the listing sees it.
+    using namespace std::chrono;
+    const auto now = fs::file_time_type::clock::now();
+    const auto second = floor<seconds>(now) + 2s;
+    const fs::path file = folder / "halves.png";
+    std::ofstream(file) << "firsthalf";
+    fs::last_write_time(file, second + 100ms);
+    source = make(20ms);
+    source->startWatching();
+    ASSERT_TRUE(waitForList([](const auto& list) { return list.size() == 1; }));
+    ASSERT_TRUE(mainLoop.runUntil([&] { return reporter->events("indexing_finished").size() == 1; }, 20s));
+    const std::string key = latest->front().cacheKey();
+    EXPECT_FALSE(cache->readFromCache(key));  // its second has not passed: nothing stored yet
+
+    std::ofstream(file) << "secondhalf";
+    fs::last_write_time(file, second + 550ms);
+    ASSERT_TRUE(mainLoop.runUntil([&] { return reporter->events("indexing_finished").size() == 2; }, 20s));
+    EXPECT_EQ(searchOffMain("secondhalf"), std::vector<std::string>{"halves.png"});
+    EXPECT_TRUE(searchOffMain("firsthalf").empty());
+    // Once the second has passed, the version that is still there is what is stored.
+    EXPECT_TRUE(mainLoop.runUntil([&] { return cache->readFromCache(key).has_value(); }, 20s));
+    EXPECT_EQ(cache->readFromCache(key), std::vector<std::string>{"secondhalf"});
+    source.reset();
 }
 
 TEST(DirectoryDataSourceDifference, IsByIdentitySoEqualTimesThatSwapPlacesAreUnchanged) {

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "GlimmoraCore/ImageWordsCache.h"
+#include "library/FolderListing.h"
 #include "library/NewScreenShot.h"
 #include "platform/vision/TesseractRecognizer.h"
 #include "testsupport/ScopedDefault.h"
@@ -56,7 +60,13 @@ protected:
     IndexContext context{nullptr};
     text::WordTokenizer tokenizer;
     std::vector<double> progress;
-    NewScreenShot shot{"/shots/a.png", FileTime{}, FileTime{} + std::chrono::seconds(90), 1};
+    // A file that is there and long settled: what it was recognised from may be stored.
+    NewScreenShot shot = [this] {
+        const auto path = dir.path() / "a.png";
+        std::ofstream(path) << "x";
+        std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+        return *makeScreenshot(path.string());
+    }();
 };
 
 TEST_F(ScreenShotItemTest, ACachedEmptyListSkipsRecognition) {
@@ -112,6 +122,64 @@ TEST_F(ScreenShotItemTest, WithoutAWordsCacheEveryCallRecognises) {
     EXPECT_TRUE(represent().words.count("hello"));
     EXPECT_TRUE(represent().words.count("hello"));
     EXPECT_EQ(recognizer->calls, 2);
+}
+
+TEST_F(ScreenShotItemTest, AFileChangedOrGoneSinceItsListingIsNotCached) {
+    recognizer->result.observations = {observation({{"hello", 0.9f}})};
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"rewritten", [&] { std::ofstream(shot.path()) << "longer now"; }},
+        {"touched", [&] { std::filesystem::last_write_time(shot.path(), std::filesystem::file_time_type::clock::now()); }},
+        {"deleted", [&] { std::filesystem::remove(shot.path()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const NewScreenShot listed = shot;
+        c.change();
+        int completions = 0;
+        listed.searchableRepresentation(context, tokenizer, [](double) {}, [&](SearchableRepresentation r) {
+            ++completions;
+            EXPECT_TRUE(r.words.count("hello"));  // indexed all the same
+        });
+        EXPECT_EQ(completions, 1);
+        cache->waitUntilIdle();
+        EXPECT_FALSE(cache->readFromCache(listed));
+        std::ofstream(shot.path()) << "x";
+    }
+}
+
+TEST(CacheStoreDecision, WaitsForTheKeysSecondToPassAndNeverStoresAChangedFile) {
+    using namespace std::chrono;
+    const FileTime second = FileTime{} + seconds(1'700'000'000);
+    const FileTime modified = second + milliseconds(300);
+    const auto version = std::make_optional(std::make_pair(modified, std::uint64_t{42}));
+    const struct {
+        const char* what;
+        std::optional<std::pair<FileTime, std::uint64_t>> current;
+        FileTime now;
+        CacheStoreTime when;
+        milliseconds delay;
+    } cases[] = {
+        {"settled long ago", version, second + hours(1), CacheStoreTime::now, {}},
+        {"the second just over", version, second + seconds(1), CacheStoreTime::now, {}},
+        {"within its second", version, second + milliseconds(450), CacheStoreTime::later, milliseconds(550)},
+        {"stamped a little ahead", version, second - seconds(2), CacheStoreTime::later, milliseconds(3000)},
+        {"stamped far ahead", version, second - hours(1), CacheStoreTime::never, {}},
+        {"written again", std::make_pair(modified + nanoseconds(1), std::uint64_t{42}), second + hours(1),
+         CacheStoreTime::never, {}},
+        {"grown, same time", std::make_pair(modified, std::uint64_t{43}), second + hours(1), CacheStoreTime::never, {}},
+        {"gone", std::nullopt, second + hours(1), CacheStoreTime::never, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto decision = cacheStoreDecision(modified, 42, c.current, c.now);
+        EXPECT_EQ(decision.when, c.when);
+        if (c.when == CacheStoreTime::later) {
+            EXPECT_EQ(duration_cast<milliseconds>(decision.delay), c.delay);
+        }
+    }
 }
 
 }  // namespace

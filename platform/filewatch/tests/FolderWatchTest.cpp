@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "platform/dispatch/MainQueue.h"
 #include "testsupport/TestSupport.h"
@@ -54,6 +55,51 @@ TEST_F(FolderWatchTest, DeletingTheFolderItselfIsAChange) {
     fs::remove_all(dir.path());
     EXPECT_TRUE(waitForChange());
     fs::create_directory(dir.path());  // so the temporary folder's cleanup finds it
+}
+
+TEST_F(FolderWatchTest, AFolderThatGoesAndComesBackIsWatchedAgain) {
+    const struct {
+        const char* what;
+        std::function<void(const fs::path& watched)> takeAway;
+        std::function<void(const fs::path& watched)> bringBack;
+    } cases[] = {
+        {"deleted and made again", [](const fs::path& w) { fs::remove_all(w); },
+         [](const fs::path& w) { fs::create_directories(w); }},
+        {"its parent deleted and made again", [](const fs::path& w) { fs::remove_all(w.parent_path()); },
+         [](const fs::path& w) { fs::create_directories(w); }},
+        {"moved away and back", [&](const fs::path& w) { fs::rename(w, dir.path() / "elsewhere"); },
+         [&](const fs::path& w) { fs::rename(dir.path() / "elsewhere", w); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path watched = dir.path() / "parent" / "Screenshots";
+        fs::create_directories(watched);
+        auto w = FolderWatch::start(watched.string(), [this] { ++changes; });
+        ASSERT_TRUE(w);
+        c.takeAway(watched);
+        EXPECT_TRUE(waitForChange());
+        c.bringBack(watched);
+        EXPECT_TRUE(waitForChange());  // its coming back is a change
+        // A file written in the moved-away folder is no longer ours.
+        if (fs::exists(dir.path() / "elsewhere")) std::ofstream(dir.path() / "elsewhere" / "old.png") << "x";
+        std::ofstream(watched / "new.png") << "png";
+        EXPECT_TRUE(waitForChange());
+        w.reset();
+        fs::remove_all(dir.path() / "parent");
+        fs::remove_all(dir.path() / "elsewhere");
+    }
+}
+
+TEST_F(FolderWatchTest, EntriesTheFilterRefusesAreNoChange) {
+    auto w = FolderWatch::start(
+        dir.path().string(), [this] { ++changes; }, [](std::string_view name) { return name.ends_with(".png"); });
+    ASSERT_TRUE(w);
+    for (int i = 0; i < 20; ++i) std::ofstream(dir.path() / "busy.log", std::ios::app) << i << "\n";
+    fs::create_directory(dir.path() / "sub");
+    mainLoop.runFor(200ms);
+    EXPECT_EQ(changes, 0);
+    std::ofstream(dir.path() / "shot.png") << "png";
+    EXPECT_TRUE(waitForChange());
 }
 
 TEST_F(FolderWatchTest, NothingRunsAfterCancelAndAMissingFolderIsNotWatched) {
