@@ -1,9 +1,13 @@
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 #include <variant>
 
 #include "library/NewScreenShot.h"
@@ -69,6 +73,13 @@ public:
     // generator request.
     reactive::Publisher<Element> loadImage(const NewScreenShot& screenshot, Size size);
 
+    // The bound of the memory cache: the bytes of the pixels it holds.
+    static constexpr std::size_t kMemoryCacheBytes = 64 * 1024 * 1024;
+
+    // Main queue. Forgets the thumbnails of files not in screenshots (deleted, or changed
+    // into a new item) and of those made from another version of a listed file.
+    void keepOnly(const std::vector<NewScreenShot>& screenshots);
+
     // The memory cache, for whoever reacts to memory pressure (and for tests).
     thumbnails::ThumbnailCache& cache();
     // The size that was requested when the cached image of key was stored.
@@ -76,16 +87,17 @@ public:
 
 private:
     struct State;
+    using Version = std::pair<FileTime, std::uint64_t>;
     using Subject = reactive::CurrentValueSubject<Element>;
 
     // The generator's update handler (any thread): hands its values to the main queue.
     static void receiveThumbnail(std::shared_ptr<Subject> subject, std::weak_ptr<State> state, std::string key,
-                                 Size requestedSize, const std::optional<thumbnails::Thumbnail>& image,
+                                 Version version, Size requestedSize, const std::optional<thumbnails::Thumbnail>& image,
                                  thumbnails::RepresentationType type,
                                  const std::optional<thumbnails::ThumbnailError>& error);
     // Main queue: sends the result and stores a full thumbnail while the data source exists.
     static void deliverThumbnail(const std::weak_ptr<State>& state, Subject& subject, const std::string& key,
-                                 Size requestedSize, const std::optional<thumbnails::Thumbnail>& image,
+                                 const Version& version, Size requestedSize, const std::optional<thumbnails::Thumbnail>& image,
                                  thumbnails::RepresentationType type,
                                  const std::optional<thumbnails::ThumbnailError>& error);
     static void cancelThumbnailRequest(const std::shared_ptr<thumbnails::ThumbnailJob>& job);

@@ -327,8 +327,11 @@ void GlimmoraDataSource::bindSelectedDataSource() {
         return;
     }
     selectedDataSource_->startWatching();
-    subscriber_ = selectedDataSource_->screenshots().sink(
-        [this](const ScreenshotList& list) { screenshots_.send(list); });
+    subscriber_ = selectedDataSource_->screenshots().sink([this](const ScreenshotList& list) {
+        // Thumbnails of files that are gone or changed are never shown again.
+        if (list) imagesDataSource_->keepOnly(*list);
+        screenshots_.send(list);
+    });
     std::weak_ptr<reactive::Published<Progress>> progress = progress_;
     progressHolder_ = selectedDataSource_->progress().sink([progress](const Progress& value) {
         if (auto target = progress.lock()) target->send(value);

@@ -296,5 +296,48 @@ TEST_F(FileImagesDataSourceTest, CancellingOffTheMainQueueStopsTheProcess) {
         "must be on the main thread");
 }
 
+TEST_F(FileImagesDataSourceTest, TheMemoryCacheStaysWithinItsBoundWhileAFolderIsBrowsed) {
+    // 200 thumbnails of 600 x 400 pixels: about 190 MB if every one were kept.
+    for (int i = 0; i < 200; ++i) {
+        cacheThumbnail(shot("/shots/" + std::to_string(i) + ".png", i), {300, 200},
+                       FakeThumbnailGenerator::image(600, 400, 2.0));
+        ASSERT_LE(dataSource.cache().totalCost(), DS::kMemoryCacheBytes);
+    }
+    EXPECT_GT(dataSource.cache().count(), 10u);
+    // The most recent ones are the ones kept.
+    EXPECT_TRUE(dataSource.cache().object(shot("/shots/199.png", 199).cacheKey()));
+    EXPECT_FALSE(dataSource.cache().object(shot("/shots/0.png", 0).cacheKey()));
+}
+
+TEST_F(FileImagesDataSourceTest, ThumbnailsOfFilesThatVanishedOrChangedAreDropped) {
+    const NewScreenShot kept = shot("/shots/kept.png", 1);
+    const NewScreenShot vanished = shot("/shots/vanished.png", 2);
+    const NewScreenShot changed = shot("/shots/changed.png", 3);
+    for (const auto& s : {kept, vanished, changed}) {
+        cacheThumbnail(s, {300, 200}, FakeThumbnailGenerator::image(600, 400, 2.0));
+    }
+    ASSERT_EQ(dataSource.cache().count(), 3u);
+    // Rewritten within its second: the same cache key, another version.
+    const NewScreenShot rewritten(changed.path(), changed.createDate(), changed.modifyDate() + std::chrono::milliseconds(400),
+                                  changed.fileSize() + 10);
+    ASSERT_EQ(rewritten.cacheKey(), changed.cacheKey());
+
+    dataSource.keepOnly({kept, rewritten});
+    EXPECT_TRUE(dataSource.cache().object(kept.cacheKey()));
+    EXPECT_FALSE(dataSource.cache().object(vanished.cacheKey()));
+    EXPECT_FALSE(dataSource.cachedSize(vanished.cacheKey()));
+    EXPECT_FALSE(dataSource.cache().object(changed.cacheKey()));
+
+    // Loading the other version never shows the first one's image, even before a list says so.
+    cacheThumbnail(kept, {300, 200}, FakeThumbnailGenerator::image(600, 400, 2.0));
+    const NewScreenShot keptRewritten(kept.path(), kept.createDate(), kept.modifyDate() + std::chrono::milliseconds(1),
+                                      kept.fileSize());
+    const std::size_t before = generator->requestCount();
+    subscribe(keptRewritten, {300, 200});
+    ASSERT_FALSE(received.empty());
+    EXPECT_FALSE(received.front().has_value());  // nothing cached to show for it
+    EXPECT_EQ(generator->requestCount(), before + 1);
+}
+
 }  // namespace
 }  // namespace glimmora
