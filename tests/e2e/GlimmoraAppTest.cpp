@@ -628,6 +628,73 @@ TEST_F(GlimmoraAppTest, FirstStartWalksThroughToTheSearchWindowOnTheChosenFolder
 
 // Space over a cell previews it above the search window, which stays; a cell dragged onto
 // a drop target of ours hands over its file's URL, and the search window goes.
+TEST_F(GlimmoraAppTest, TheWindowMovesByItsHeaderAndResizesByItsEdgeAndTypingAfterAClickSearches) {
+    app_ = std::make_unique<AppProcess>(environment_);
+    ASSERT_TRUE(app_->started());
+    ASSERT_TRUE(eventually([&] { return shown(); }, kWindowWait)) << "the search window never appeared";
+    // Brought up by the shortcut, so it has the keyboard.
+    x_->chord({kControlL, kAltL}, 's');
+    ASSERT_TRUE(eventually([&] { return !shown(); }, kWindowWait));
+    x_->chord({kControlL, kAltL}, 's');
+    ASSERT_TRUE(eventually([&] { return shown(); }, kWindowWait));
+    ASSERT_TRUE(eventually([&] { return hasEvent(events_, "indexing_finished"); })) << "the folder was never indexed";
+    const auto window = x_->applicationWindow(app_->pid());
+    ASSERT_TRUE(window.has_value());
+    ASSERT_TRUE(eventually([&] { return x_->hasFocus(*window); }, kWindowWait)) << "the window has no keyboard focus";
+    const auto start = x_->frame(*window);
+    ASSERT_TRUE(start.has_value());
+
+    // A drag on the header's search icon: the window manager moves the window, which stays.
+    const QPoint grip = start->first + QPoint(17, 20);
+    movePointer(grip);
+    x_->button(true);
+    // At a person's pace: the window manager takes the pointer a moment after the press.
+    for (int step = 1; step <= 10; ++step) {
+        waitFor([] { return false; }, std::chrono::milliseconds(30));
+        movePointer(grip + QPoint(step * 8, step * 5));
+    }
+    x_->button(false);
+    EXPECT_TRUE(eventually([&] {
+        const auto now = x_->frame(*window);
+        return now && now->first == start->first + QPoint(80, 50);
+    }, kWindowWait)) << "the window did not follow its header";
+    waitFor([] { return false; }, std::chrono::milliseconds(600));  // past the end of the move
+    EXPECT_TRUE(shown()) << "moving the window hid it";
+
+    // A drag on the right edge: wider, and still there.
+    const auto moved = x_->frame(*window);
+    ASSERT_TRUE(moved.has_value());
+    const QPoint edge = moved->first + QPoint(moved->second.width() - 2, moved->second.height() / 2);
+    movePointer(edge);
+    x_->button(true);
+    for (int step = 1; step <= 10; ++step) {
+        waitFor([] { return false; }, std::chrono::milliseconds(30));
+        movePointer(edge + QPoint(step * 6, 0));
+    }
+    x_->button(false);
+    EXPECT_TRUE(eventually([&] {
+        const auto now = x_->frame(*window);
+        return now && now->second.width() >= moved->second.width() + 40;
+    }, kWindowWait)) << "the window did not resize from its edge";
+    waitFor([] { return false; }, std::chrono::milliseconds(600));
+    EXPECT_TRUE(shown()) << "resizing the window hid it";
+
+    // A click on a cell, then typing: the keys reach the search.
+    const auto now = x_->frame(*window);
+    ASSERT_TRUE(now.has_value());
+    const int cell = now->second.width() / 3;
+    movePointer(now->first + QPoint(cell / 2, 45 + cell / 2));
+    x_->button(true);
+    x_->button(false);
+    x_->type("kernel");
+    EXPECT_TRUE(eventually([&] {
+        return hasEvent(events_, "search_query", [](const nlohmann::json& attributes) {
+            return attributes.value("search_term", std::string()) == "kernel" &&
+                   attributes.value("results_count", -1) == 1;
+        });
+    })) << "typing after a click on a cell did not search";
+}
+
 TEST_F(GlimmoraAppTest, SpacePreviewsTheHoveredCellAndACellDraggedOutDeliversItsFile) {
     app_ = std::make_unique<AppProcess>(environment_);
     ASSERT_TRUE(app_->started());
