@@ -1,5 +1,7 @@
 #include "platform/instance/LocalActivation.h"
 
+#include <optional>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -21,7 +23,10 @@ constexpr int kConnectTimeoutMs = 1000;
 constexpr int kReplyTimeoutMs = 5000;
 // A client that does not finish its request in this time is dropped.
 constexpr int kRequestTimeoutMs = 5000;
-const QByteArray kRequest = QByteArrayLiteral("activate\n");
+// "activate", then the launch's platform data as tab-separated key=value fields.
+const QByteArray kRequest = QByteArrayLiteral("activate");
+// The longest request line taken; anything longer is no request of ours.
+constexpr qint64 kMaximumRequest = 4096;
 const QByteArray kReply = QByteArrayLiteral("ok\n");
 
 // Serializes the check for a live server, the removal of a stale socket file and the
@@ -56,9 +61,38 @@ bool serverAnswers(const QString& socketPath) {
     return connected;
 }
 
+// The request line for platformData; fields whose text could break the line are left out.
+QByteArray requestLine(const QVariantMap& platformData) {
+    QByteArray line = kRequest;
+    for (auto it = platformData.begin(); it != platformData.end(); ++it) {
+        const QByteArray key = it.key().toUtf8();
+        const QByteArray value = it.value().toString().toUtf8();
+        if (key.isEmpty() || key.contains('=') || key.contains('\t') || key.contains('\n') || value.contains('\t') ||
+            value.contains('\n')) {
+            continue;
+        }
+        line += '\t' + key + '=' + value;
+    }
+    return line + '\n';
+}
+
+std::optional<QVariantMap> parseRequest(const QByteArray& line) {
+    if (!line.endsWith('\n')) return std::nullopt;
+    const QList<QByteArray> fields = line.chopped(1).split('\t');
+    if (fields.front() != kRequest) return std::nullopt;
+    QVariantMap data;
+    for (qsizetype i = 1; i < fields.size(); ++i) {
+        const qsizetype equals = fields[i].indexOf('=');
+        if (equals <= 0) return std::nullopt;
+        data.insert(QString::fromUtf8(fields[i].left(equals)), QString::fromUtf8(fields[i].mid(equals + 1)));
+    }
+    return data;
+}
+
 }  // namespace
 
-LocalActivationServer::LocalActivationServer(QString socketPath, std::function<void()> onActivate)
+LocalActivationServer::LocalActivationServer(QString socketPath,
+                                             std::function<void(const QVariantMap& platformData)> onActivate)
     : onActivate_(std::move(onActivate)) {
     SetupLock lock(socketPath);
     auto server = std::make_unique<QLocalServer>();
@@ -89,13 +123,14 @@ void LocalActivationServer::acceptPending() {
         QTimer::singleShot(kRequestTimeoutMs, socket, [socket] { socket->abort(); });
         QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
             if (!socket->canReadLine()) {
-                if (socket->bytesAvailable() > kRequest.size()) {
+                if (socket->bytesAvailable() > kMaximumRequest) {
                     socket->abort();
                 }
                 return;
             }
-            const QByteArray line = socket->readLine();
-            if (line != kRequest) {
+            const QByteArray line = socket->readLine(kMaximumRequest + 1);
+            const std::optional<QVariantMap> platformData = parseRequest(line);
+            if (!platformData) {
                 socket->abort();
                 return;
             }
@@ -103,19 +138,19 @@ void LocalActivationServer::acceptPending() {
             socket->flush();
             socket->disconnectFromServer();
             if (onActivate_) {
-                onActivate_();
+                onActivate_(*platformData);
             }
         });
     }
 }
 
-ActivationResult requestLocalActivation(const QString& socketPath) {
+ActivationResult requestLocalActivation(const QString& socketPath, const QVariantMap& platformData) {
     QLocalSocket socket;
     socket.connectToServer(socketPath);
     if (!socket.waitForConnected(kConnectTimeoutMs)) {
         return ActivationResult::noInstance;
     }
-    socket.write(kRequest);
+    socket.write(requestLine(platformData));
     if (!socket.waitForBytesWritten(kReplyTimeoutMs)) {
         return ActivationResult::noAnswer;
     }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include <QString>
+#include <QVariantMap>
 
 #include "platform/instance/ActivationResult.h"
 
@@ -17,7 +18,8 @@ class LocalActivationServer {
 public:
     // Listens on socketPath unless a live server already does; onActivate runs on the
     // constructing thread's event loop for every activation request.
-    LocalActivationServer(QString socketPath, std::function<void()> onActivate);
+    // onActivate gets the request's platform data (startup id, activation token).
+    LocalActivationServer(QString socketPath, std::function<void(const QVariantMap& platformData)> onActivate);
     ~LocalActivationServer();
     LocalActivationServer(const LocalActivationServer&) = delete;
     LocalActivationServer& operator=(const LocalActivationServer&) = delete;
@@ -27,12 +29,13 @@ public:
 private:
     void acceptPending();
 
-    std::function<void()> onActivate_;
+    std::function<void(const QVariantMap& platformData)> onActivate_;
     std::unique_ptr<QLocalServer> server_;
 };
 
 // Asks the server on socketPath to activate its instance. Blocks for a few seconds at
 // most; needs no event loop.
-ActivationResult requestLocalActivation(const QString& socketPath);
+// platformData goes with the request (texts with tabs or line breaks are left out).
+ActivationResult requestLocalActivation(const QString& socketPath, const QVariantMap& platformData = {});
 
 }  // namespace glimmora::instance

@@ -51,7 +51,7 @@ bool SingleInstance::activateRunningInstance(const InstanceAddress& address) {
 ActivationResult SingleInstance::askRunningInstance(const QVariantMap& platformData, const InstanceAddress& address) {
     const QDBusConnection bus = busFor(address);
     if (!usesBus(address, bus)) {
-        return requestLocalActivation(address.socketPath);
+        return requestLocalActivation(address.socketPath, platformData);
     }
     QDBusMessage call = QDBusMessage::createMethodCall(address.busName, address.objectPath,
                                                        QStringLiteral("org.freedesktop.Application"),
@@ -83,9 +83,7 @@ SingleInstance::SingleInstance(std::function<void(const QVariantMap& platformDat
     : address_(std::move(address)) {
     QDBusConnection bus = busFor(address_);
     if (!usesBus(address_, bus)) {
-        auto server = std::make_unique<LocalActivationServer>(address_.socketPath, [onActivate] {
-            if (onActivate) onActivate(QVariantMap());
-        });
+        auto server = std::make_unique<LocalActivationServer>(address_.socketPath, onActivate);
         if (server->isListening()) {
             localServer_ = std::move(server);
         }

@@ -34,7 +34,7 @@ public:
     static bool activateRunningInstance();
     static bool activateRunningInstance(const InstanceAddress& address);
     // The same, telling why it did not come forward, and passing platformData on
-    // (org.freedesktop.Application's platform data; the local socket carries none).
+    // (org.freedesktop.Application's platform data; the local socket carries it too).
     static ActivationResult askRunningInstance(const QVariantMap& platformData, const InstanceAddress& address = {});
 
     // What the launcher handed this process to pass on so that the running instance may
@@ -47,7 +47,7 @@ public:
     // constructing thread (which needs a Qt event loop) each time another launch asks.
     // Registration fails when another process holds the address: see isPrimary().
     explicit SingleInstance(std::function<void()> onActivate, InstanceAddress address = {});
-    // onActivate gets the request's platform data (empty through the local socket).
+    // onActivate gets the request's platform data.
     explicit SingleInstance(std::function<void(const QVariantMap& platformData)> onActivate,
                             InstanceAddress address = {});
     ~SingleInstance();

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -137,6 +138,30 @@ TEST_F(LocalSocketInstanceTest, IgnoresRequestsItDoesNotKnow) {
     EXPECT_TRUE(runAsSecondLaunch([this] { return SingleInstance::activateRunningInstance(address); }));
     ASSERT_TRUE(processEventsUntil([this] { return firstActivations >= 1; }));
     EXPECT_EQ(firstActivations, 1);
+}
+
+TEST_F(LocalSocketInstanceTest, TheLaunchsStartupIdAndTokenGoThroughTheSocketToo) {
+    std::vector<QVariantMap> received;
+    SingleInstance first([&](const QVariantMap& data) { received.push_back(data); }, address);
+    ASSERT_TRUE(first.isPrimary());
+    QVariantMap launch;
+    launch.insert(QStringLiteral("desktop-startup-id"), QStringLiteral("launcher-42_TIME1234"));
+    launch.insert(QStringLiteral("activation-token"), QString::fromUtf8("t\u00f6ken=7"));
+    EXPECT_TRUE(runAsSecondLaunch(
+        [&] { return SingleInstance::askRunningInstance(launch, address) == ActivationResult::activated; }));
+    // A text that would break the request's line is left out, the rest goes.
+    QVariantMap broken = launch;
+    broken.insert(QStringLiteral("activation-token"), QStringLiteral("two\nlines"));
+    EXPECT_TRUE(runAsSecondLaunch(
+        [&] { return SingleInstance::askRunningInstance(broken, address) == ActivationResult::activated; }));
+    EXPECT_TRUE(runAsSecondLaunch([&] { return SingleInstance::activateRunningInstance(address); }))
+        << "a request without data still works";
+    ASSERT_TRUE(processEventsUntil([&] { return received.size() == 3; }));
+    EXPECT_EQ(received[0], launch);
+    QVariantMap startupIdOnly;
+    startupIdOnly.insert(QStringLiteral("desktop-startup-id"), QStringLiteral("launcher-42_TIME1234"));
+    EXPECT_EQ(received[1], startupIdOnly);
+    EXPECT_TRUE(received[2].isEmpty());
 }
 
 class SessionBusInstanceTest : public ::testing::Test {
