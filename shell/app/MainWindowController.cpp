@@ -1,5 +1,9 @@
 #include "shell/app/MainWindowController.h"
 
+#include <QRegion>
+
+#include <cstdlib>
+
 #include <QApplication>
 #include <QCursor>
 #include <QDrag>
@@ -123,7 +127,9 @@ void MainWindowController::setUpWindow() {
     frameSaveTimer_.setSingleShot(true);
     frameSaveTimer_.setInterval(options_.frameSaveDelay);
     connect(&frameSaveTimer_, &QTimer::timeout, this, [this] { saveFrame(); });
-    if (const auto saved = savedFrame(defaults())) {
+    QList<QRect> areas;
+    for (const QScreen* each : QGuiApplication::screens()) areas.push_back(each->availableGeometry());
+    if (const auto saved = savedFrame(defaults()); saved && frameFitsScreens(*saved, areas)) {
         restoringFrame_ = true;
         w.setGeometry(*saved);
         restoringFrame_ = false;
@@ -186,6 +192,17 @@ std::optional<QRect> MainWindowController::savedFrame(const defaults::UserDefaul
     }
     if (values[2] < kMinimumWidth || values[3] < kMinimumHeight) return std::nullopt;
     return QRect(values[0], values[1], values[2], values[3]);
+}
+
+bool MainWindowController::frameFitsScreens(const QRect& frame, const QList<QRect>& availableAreas) {
+    // Far beyond any screen: also keeps the region arithmetic below from overflowing.
+    constexpr int kFar = 1 << 20;
+    if (frame.width() > kFar || frame.height() > kFar || std::abs(frame.x()) > kFar || std::abs(frame.y()) > kFar) {
+        return false;
+    }
+    QRegion available;
+    for (const QRect& area : availableAreas) available += area;
+    return !frame.isEmpty() && available.intersected(frame) == QRegion(frame);
 }
 
 void MainWindowController::saveFrame() {

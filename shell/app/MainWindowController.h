@@ -152,6 +152,9 @@ public:
 
     // The frame saved under kFrameAutosaveName, when there is a readable one.
     static std::optional<QRect> savedFrame(const defaults::UserDefaults& defaults);
+    // Whether a saved frame lies wholly within the screens' available areas; one that does
+    // not (a screen unplugged, a damaged value) gives way to the default size, centred.
+    static bool frameFitsScreens(const QRect& frame, const QList<QRect>& availableAreas);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

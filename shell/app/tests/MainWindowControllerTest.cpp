@@ -293,6 +293,36 @@ TEST_F(MainWindowControllerTest, TheFrameIsSavedAndRestored) {
     EXPECT_EQ(controller->window().size(), QSize(700, 400));
 }
 
+TEST(MainWindowFrame, ASavedFrameIsRestoredOnlyWithinTheScreensAvailableArea) {
+    const QList<QRect> twoScreens = {QRect(0, 0, 1440, 870), QRect(1440, 0, 1920, 1050)};
+    const struct {
+        const char* what;
+        QRect frame;
+        bool fits;
+    } cases[] = {
+        {"on the first screen", QRect(40, 50, 700, 400), true},
+        {"on the second screen", QRect(2000, 100, 800, 600), true},
+        {"across both, where both reach", QRect(1200, 100, 600, 400), true},
+        {"below the first screen's panel", QRect(40, 600, 700, 400), false},
+        {"off every screen", QRect(-5000, -5000, 700, 400), false},
+        {"larger than any screen", QRect(0, 0, 32767, 32767), false},
+        {"the largest number", QRect(0, 0, 2147483647, 2147483647), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(MainWindowController::frameFitsScreens(c.frame, twoScreens), c.fits);
+    }
+}
+
+TEST_F(MainWindowControllerTest, AFrameBeyondTheScreensGivesTheDefaultSizeCentred) {
+    store->setString(MainWindowController::kFrameAutosaveName, "0 0 2147483647 2147483647");
+    MainWindowController& c = make();
+    EXPECT_EQ(c.window().size(), QSize(MainWindowController::kContentWidth, MainWindowController::kContentHeight));
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE((c.window().geometry().center() - available.center()).manhattanLength(), 2);
+    EXPECT_TRUE(MainWindowController::frameFitsScreens(c.window().geometry(), {available}));
+}
+
 TEST_F(MainWindowControllerTest, TheFrameIsWrittenOnceTheWindowComesToRest) {
     MainWindowController& c = make();
     c.showWindow();
