@@ -36,8 +36,8 @@ constexpr const char* kSelectMessage = "Select the folder you want Glimmora to l
 constexpr const char* kChoosePrompt = "Choose";
 
 constexpr const char* kSettingsSetAsideNotice =
-    "Glimmora's settings file was damaged, so it was set aside and Glimmora started with fresh settings. "
-    "The damaged file was kept beside the new one.";
+    "Glimmora's settings file was damaged, so it was set aside and a copy of it was kept beside the new one. "
+    "Saved folders and settings that were lost with it can be set again in the preferences.";
 
 // One folder has one spelling: "/x/./F", "/x//F", "/x/F/../F" and "/x/F/" are all "/x/F".
 // Lexical only (no links are followed), and the same on percent-encoded text, whose

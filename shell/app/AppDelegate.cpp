@@ -104,7 +104,10 @@ void AppDelegate::applicationDidFinishLaunching() {
             auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Glimmora"), QString::fromStdString(*notice));
             box->setAttribute(Qt::WA_DeleteOnClose);
             box->setModal(false);
+            // Above the search window, which stays above everything else.
+            box->setWindowFlag(Qt::WindowStaysOnTopHint);
             box->show();
+            box->raise();
         }
     }
 }
