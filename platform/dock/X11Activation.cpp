@@ -10,6 +10,8 @@
 
 #if QT_CONFIG(xcb)
 #include <xcb/xcb.h>
+
+#include "platform/dock/XcbSupport.h"
 #endif
 
 namespace glimmora::dock {
@@ -26,11 +28,8 @@ std::optional<std::uint32_t> startupIdTime(const QString& startupId) {
 #if QT_CONFIG(xcb)
 namespace {
 
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
 template <typename T>
-using XcbReply = std::unique_ptr<T, FreeDeleter>;
+using XcbReply = xcb::Reply<T>;
 
 xcb_connection_t* x11Connection() {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
@@ -38,11 +37,7 @@ xcb_connection_t* x11Connection() {
     return x11 != nullptr ? x11->connection() : nullptr;
 }
 
-xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
-    XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
+xcb_atom_t atom(xcb_connection_t* connection, const char* name) { return xcb::internAtom(connection, name); }
 
 xcb_window_t rootOf(xcb_connection_t* connection) {
     return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;

@@ -10,6 +10,8 @@
 
 #if QT_CONFIG(xcb)
 #include <xcb/xcb.h>
+
+#include "platform/dock/XcbSupport.h"
 #endif
 
 namespace glimmora::dock {
@@ -17,22 +19,9 @@ namespace glimmora::dock {
 #if QT_CONFIG(xcb)
 namespace {
 
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
 template <typename T>
-using XcbReply = std::unique_ptr<T, FreeDeleter>;
-
-xcb_atom_t internAtom(xcb_connection_t* connection, const char* name, std::size_t length) {
-    XcbReply<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(length), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
-
-template <std::size_t N>
-xcb_atom_t internAtom(xcb_connection_t* connection, const char (&name)[N]) {
-    return internAtom(connection, name, N - 1);
-}
+using XcbReply = xcb::Reply<T>;
+using xcb::internAtom;
 
 }  // namespace
 #endif

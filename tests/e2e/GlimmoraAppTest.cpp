@@ -427,6 +427,26 @@ protected:
     }
     void movePointer(QPoint to) { x_->movePointer(to.x(), to.y()); }
 
+    // Starts the application on the indexed folder and brings the search window up by the
+    // shortcut, so that it has the keyboard; the window, or a failure.
+    void launchWithTheKeyboard(std::optional<xcb_window_t>& window) {
+        constexpr xcb_keysym_t control = 0xffe3;
+        constexpr xcb_keysym_t alt = 0xffe9;
+        app_ = std::make_unique<AppProcess>(environment_);
+        ASSERT_TRUE(app_->started());
+        ASSERT_TRUE(eventually([&] { return shown(); }, kWindowWait)) << "the search window never appeared";
+        x_->chord({control, alt}, 's');
+        ASSERT_TRUE(eventually([&] { return !shown(); }, kWindowWait));
+        x_->chord({control, alt}, 's');
+        ASSERT_TRUE(eventually([&] { return shown(); }, kWindowWait));
+        ASSERT_TRUE(eventually([&] { return hasEvent(events_, "indexing_finished"); }))
+            << "the folder was never indexed";
+        window = x_->applicationWindow(app_->pid());
+        ASSERT_TRUE(window.has_value());
+        ASSERT_TRUE(eventually([&] { return x_->hasFocus(*window); }, kWindowWait))
+            << "the window has no keyboard focus";
+    }
+
     std::unique_ptr<XClient> x_;
     std::unique_ptr<testsupport::TempDir> home_;
     fs::path config_, cache_, state_, runtime_, folder_, events_;
@@ -626,21 +646,11 @@ TEST_F(GlimmoraAppTest, FirstStartWalksThroughToTheSearchWindowOnTheChosenFolder
     EXPECT_EQ(app_->stop(), 0);
 }
 
-// Space over a cell previews it above the search window, which stays; a cell dragged onto
-// a drop target of ours hands over its file's URL, and the search window goes.
+// Under the window manager: moved by its header and resized by its edge, the window
+// stays; after a click on a cell the keys still reach the search.
 TEST_F(GlimmoraAppTest, TheWindowMovesByItsHeaderAndResizesByItsEdgeAndTypingAfterAClickSearches) {
-    app_ = std::make_unique<AppProcess>(environment_);
-    ASSERT_TRUE(app_->started());
-    ASSERT_TRUE(eventually([&] { return shown(); }, kWindowWait)) << "the search window never appeared";
-    // Brought up by the shortcut, so it has the keyboard.
-    x_->chord({kControlL, kAltL}, 's');
-    ASSERT_TRUE(eventually([&] { return !shown(); }, kWindowWait));
-    x_->chord({kControlL, kAltL}, 's');
-    ASSERT_TRUE(eventually([&] { return shown(); }, kWindowWait));
-    ASSERT_TRUE(eventually([&] { return hasEvent(events_, "indexing_finished"); })) << "the folder was never indexed";
-    const auto window = x_->applicationWindow(app_->pid());
-    ASSERT_TRUE(window.has_value());
-    ASSERT_TRUE(eventually([&] { return x_->hasFocus(*window); }, kWindowWait)) << "the window has no keyboard focus";
+    std::optional<xcb_window_t> window;
+    ASSERT_NO_FATAL_FAILURE(launchWithTheKeyboard(window));
     const auto start = x_->frame(*window);
     ASSERT_TRUE(start.has_value());
 
@@ -695,19 +705,11 @@ TEST_F(GlimmoraAppTest, TheWindowMovesByItsHeaderAndResizesByItsEdgeAndTypingAft
     })) << "typing after a click on a cell did not search";
 }
 
+// Space over a cell previews it above the search window, which stays; a cell dragged onto
+// a drop target of ours hands over its file's URL, and the search window goes.
 TEST_F(GlimmoraAppTest, SpacePreviewsTheHoveredCellAndACellDraggedOutDeliversItsFile) {
-    app_ = std::make_unique<AppProcess>(environment_);
-    ASSERT_TRUE(app_->started());
-    ASSERT_TRUE(eventually([&] { return shown(); }, kWindowWait)) << "the search window never appeared";
-    // Brought up by the shortcut, so it has the keyboard.
-    x_->chord({kControlL, kAltL}, 's');
-    ASSERT_TRUE(eventually([&] { return !shown(); }, kWindowWait));
-    x_->chord({kControlL, kAltL}, 's');
-    ASSERT_TRUE(eventually([&] { return shown(); }, kWindowWait));
-    ASSERT_TRUE(eventually([&] { return hasEvent(events_, "indexing_finished"); })) << "the folder was never indexed";
-    const auto window = x_->applicationWindow(app_->pid());
-    ASSERT_TRUE(window.has_value());
-    ASSERT_TRUE(eventually([&] { return x_->hasFocus(*window); }, kWindowWait)) << "the window has no keyboard focus";
+    std::optional<xcb_window_t> window;
+    ASSERT_NO_FATAL_FAILURE(launchWithTheKeyboard(window));
     ASSERT_TRUE(eventually([&] {
         const QImage frame = x_->pixels(*window);
         return !frame.isNull() && darkPatchesInGrid(frame) == 3;

@@ -211,18 +211,22 @@ TEST_F(SearchBindingsTest, SelectingAnotherFolderSearchesItWithTheSameText) {
     EXPECT_TRUE(std::all_of(all.begin(), all.end(), [](const Search& s) { return s.text == "cat"; }));
 }
 
+// Opens the recognizers' gate once: when called, or at the latest when the test ends, so
+// that no recognition is left waiting.
+struct GateOpener {
+    std::promise<void>& promise;
+    bool opened = false;
+    void operator()() {
+        if (!opened) promise.set_value();
+        opened = true;
+    }
+    ~GateOpener() { (*this)(); }
+};
+
 TEST_F(SearchBindingsTest, TheSearchRunsAgainWhenTheFirstIndexingFinishes) {
     std::promise<void> open;
     std::shared_future<void> gate = open.get_future().share();
-    struct Opener {
-        std::promise<void>& promise;
-        bool opened = false;
-        void operator()() {
-            if (!opened) promise.set_value();
-            opened = true;
-        }
-        ~Opener() { (*this)(); }
-    } opener{open};
+    GateOpener opener{open};
     vision::setDefaultRecognizer(std::make_shared<testsupport::GatedRecognizer>(gate));
     launch();
     select(makeFolder("shots", {"cat.png", "dog.png"}));
@@ -264,15 +268,7 @@ private:
 TEST_F(SearchBindingsTest, WhileTheFirstIndexingRunsTheSearchRunsAgainAtMostEveryHalfSecondAndOnceAtTheEnd) {
     std::promise<void> open;
     std::shared_future<void> gate = open.get_future().share();
-    struct Opener {
-        std::promise<void>& promise;
-        bool opened = false;
-        void operator()() {
-            if (!opened) promise.set_value();
-            opened = true;
-        }
-        ~Opener() { (*this)(); }
-    } opener{open};
+    GateOpener opener{open};
     vision::setDefaultRecognizer(std::make_shared<PartlyGatedRecognizer>(gate, 3));
     launch();
     select(makeFolder("shots", {"a.png", "b.png", "c.png", "d.png"}));
