@@ -18,57 +18,154 @@
 namespace glimmora {
 namespace {
 
-// Accepts the document only as a whole: any missing or mistyped member rejects it.
-std::optional<std::unordered_map<std::string, ImageWordsCache::Words>> decode(const std::string& bytes) {
-    nlohmann::json document = nlohmann::json::parse(bytes, nullptr, /*allow_exceptions=*/false);
-    if (!document.is_object()) return std::nullopt;
-    const auto items = document.find("items");
-    if (items == document.end() || !items->is_object()) return std::nullopt;
-    std::unordered_map<std::string, ImageWordsCache::Words> result;
-    result.reserve(items->size());
-    for (const auto& [key, item] : items->items()) {
-        if (!item.is_object()) return std::nullopt;
-        const auto words = item.find("words");
-        if (words == item.end() || !words->is_array()) return std::nullopt;
-        ImageWordsCache::Words lines;
-        lines.reserve(words->size());
-        for (const auto& word : *words) {
-            if (!word.is_string()) return std::nullopt;
-            lines.push_back(word.get<std::string>());
-        }
-        result.emplace(key, std::move(lines));
+using Document = std::unordered_map<std::string, detail::PackedLines>;
+
+// Reads the document as a stream of events straight into packed entries: a tree of the
+// whole file would cost several times its size at every launch and leave the heap
+// scattered with its freed nodes. Accepts the document only as a whole: any missing or
+// mistyped member rejects it. Members other than "items" and "words" are skipped; of two
+// equal keys the later counts.
+class DocumentReader final : public nlohmann::json::json_sax_t {
+public:
+    std::optional<Document> read(const std::string& bytes) {
+        if (!nlohmann::json::sax_parse(bytes, this) || !sawItems_) return std::nullopt;
+        return std::move(document_);
     }
-    return result;
-}
+
+    bool null() override { return scalar(); }
+    bool boolean(bool) override { return scalar(); }
+    bool number_integer(number_integer_t) override { return scalar(); }
+    bool number_unsigned(number_unsigned_t) override { return scalar(); }
+    bool number_float(number_float_t, const string_t&) override { return scalar(); }
+    bool binary(binary_t&) override { return scalar(); }
+    bool string(string_t& value) override {
+        if (skipping_ == 0 && state_ == State::words) {
+            lines_.add(value);
+            return true;
+        }
+        return scalar();
+    }
+
+    bool start_object(std::size_t) override {
+        if (skipping_ > 0 || expectingSkip()) return startSkip();
+        switch (state_) {
+            case State::start: state_ = State::root; return true;
+            case State::itemsValue: state_ = State::items; document_.clear(); sawItems_ = true; return true;
+            case State::itemValue: state_ = State::item; itemHasWords_ = false; return true;
+            default: return false;
+        }
+    }
+    bool end_object() override {
+        if (skipping_ > 0) return endSkip();
+        switch (state_) {
+            case State::item:
+                if (!itemHasWords_) return false;
+                document_.insert_or_assign(std::move(itemKey_), std::move(itemLines_));
+                itemKey_.clear();
+                state_ = State::items;
+                return true;
+            case State::items: state_ = State::root; return true;
+            case State::root: state_ = State::done; return true;
+            default: return false;
+        }
+    }
+    bool start_array(std::size_t) override {
+        if (skipping_ > 0 || expectingSkip()) return startSkip();
+        if (state_ != State::wordsValue) return false;
+        state_ = State::words;
+        return true;
+    }
+    bool end_array() override {
+        if (skipping_ > 0) return endSkip();
+        if (state_ != State::words) return false;
+        itemLines_ = lines_.finish();
+        itemHasWords_ = true;
+        state_ = State::item;
+        return true;
+    }
+    bool key(string_t& key) override {
+        if (skipping_ > 0) return true;
+        switch (state_) {
+            case State::root: state_ = key == "items" ? State::itemsValue : State::rootOtherValue; return true;
+            case State::items: itemKey_ = key; state_ = State::itemValue; return true;
+            case State::item: state_ = key == "words" ? State::wordsValue : State::itemOtherValue; return true;
+            default: return false;
+        }
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    enum class State {
+        start,           // before the document
+        root,            // inside the document, between members
+        rootOtherValue,  // the value of a member other than "items": skipped
+        itemsValue,      // the value of "items": an object
+        items,           // inside "items", between entries
+        itemValue,       // an entry's value: an object
+        item,            // inside an entry, between members
+        itemOtherValue,  // the value of a member other than "words": skipped
+        wordsValue,      // the value of "words": an array
+        words,           // inside "words": strings only
+        done,
+    };
+
+    bool expectingSkip() const { return state_ == State::rootOtherValue || state_ == State::itemOtherValue; }
+    void endOfSkippedValue() { state_ = state_ == State::rootOtherValue ? State::root : State::item; }
+    bool startSkip() {
+        ++skipping_;
+        return true;
+    }
+    bool endSkip() {
+        if (--skipping_ == 0) endOfSkippedValue();
+        return true;
+    }
+    bool scalar() {
+        if (skipping_ > 0) return true;
+        if (!expectingSkip()) return false;
+        endOfSkippedValue();
+        return true;
+    }
+
+    State state_ = State::start;
+    int skipping_ = 0;  // depth inside a skipped object or array
+    bool sawItems_ = false;
+    bool itemHasWords_ = false;
+    std::string itemKey_;
+    detail::PackedLines itemLines_;
+    detail::PackedLines::Builder lines_;
+    Document document_;
+};
+
+std::optional<Document> decode(const std::string& bytes) { return DocumentReader().read(bytes); }
 
 constexpr std::int64_t kDocumentFrame = sizeof("{\"items\":{}}") - 1;
 
 // Bytes of one entry as encode writes it (without the comma between entries).
-std::int64_t encodedEntrySize(const std::string& key, const ImageWordsCache::Words& words) {
+std::int64_t encodedEntrySize(const std::string& key, const detail::PackedLines& lines) {
     std::string out;
     json::appendString(out, key);
     out += ":{\"words\":[";
-    for (const auto& word : words) json::appendString(out, word);
+    lines.forEach([&](std::string_view line) { json::appendString(out, line); });
     out += "]}";
-    return static_cast<std::int64_t>(out.size() + (words.empty() ? 0 : words.size() - 1));
+    return static_cast<std::int64_t>(out.size() + (lines.empty() ? 0 : lines.size() - 1));
 }
 
-std::string encode(const std::unordered_map<std::string, ImageWordsCache::Words>& items) {
+std::string encode(const Document& items) {
     std::string out;
     out.reserve(64 + items.size() * 256);
     out += "{\"items\":{";
     bool firstItem = true;
-    for (const auto& [key, words] : items) {
+    for (const auto& [key, lines] : items) {
         if (!firstItem) out.push_back(',');
         firstItem = false;
         json::appendString(out, key);
         out += ":{\"words\":[";
         bool firstWord = true;
-        for (const auto& word : words) {
+        lines.forEach([&](std::string_view line) {
             if (!firstWord) out.push_back(',');
             firstWord = false;
-            json::appendString(out, word);
-        }
+            json::appendString(out, line);
+        });
         out += "]}";
     }
     out += "}}";
@@ -175,7 +272,8 @@ void ImageWordsCache::load() {
 }
 
 void ImageWordsCache::putEntry(const std::string& key, Words words) {
-    const std::int64_t added = encodedEntrySize(key, words);
+    detail::PackedLines lines(words);
+    const std::int64_t added = encodedEntrySize(key, lines);
     auto [it, inserted] = cache_->try_emplace(key);
     if (inserted) {
         if (cache_->size() > 1) documentSize_ += 1;  // the comma before it
@@ -183,10 +281,10 @@ void ImageWordsCache::putEntry(const std::string& key, Words words) {
         documentSize_ -= encodedEntrySize(key, it->second);
     }
     documentSize_ += added;
-    it->second = std::move(words);
+    it->second = std::move(lines);
 }
 
-void ImageWordsCache::eraseEntry(std::unordered_map<std::string, Words>::iterator it) {
+void ImageWordsCache::eraseEntry(std::unordered_map<std::string, detail::PackedLines>::iterator it) {
     documentSize_ -= encodedEntrySize(it->first, it->second);
     cache_->erase(it);
     if (!cache_->empty()) documentSize_ -= 1;
@@ -201,7 +299,7 @@ std::optional<ImageWordsCache::Words> ImageWordsCache::readFromCache(const std::
     std::optional<Words> result;
     cacheQueue_.sync([&] {
         if (!cache_) return;
-        if (auto it = cache_->find(cacheKey); it != cache_->end()) result = it->second;
+        if (auto it = cache_->find(cacheKey); it != cache_->end()) result = it->second.lines();
     });
     return result;
 }
@@ -252,7 +350,7 @@ void ImageWordsCache::scheduleWrite(bool isLastPending) {
 }
 
 void ImageWordsCache::writeDocument() {
-    const std::string bytes = encode(cache_ ? *cache_ : std::unordered_map<std::string, Words>{});
+    const std::string bytes = cache_ ? encode(*cache_) : encode(Document{});
     cacheSize_ = static_cast<std::int64_t>(bytes.size());
     dirty_ = false;
     lastWrite_ = dispatch::Clock::now();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "GlimmoraCore/ImageFile.h"
+#include "GlimmoraCore/detail/PackedLines.h"
 #include "platform/dispatch/Block.h"
 #include "platform/dispatch/ConcurrentQueue.h"
 #include "platform/dispatch/SerialQueue.h"
@@ -92,7 +93,7 @@ private:
     void scheduleWrite(bool isLastPending);
     // Keep documentSize_ the byte count of encoding cache_.
     void putEntry(const std::string& key, Words words);
-    void eraseEntry(std::unordered_map<std::string, Words>::iterator it);
+    void eraseEntry(std::unordered_map<std::string, detail::PackedLines>::iterator it);
     void writeDocument();
     bool writeFile(const std::string& bytes);
 
@@ -105,7 +106,8 @@ private:
     std::atomic<bool> coalesce_{true};
     std::atomic<dispatch::Clock::duration> minimumWriteInterval_{std::chrono::seconds(2)};
     // Only touched inside cacheQueue_ blocks.
-    std::optional<std::unordered_map<std::string, Words>> cache_;
+    // Each entry's lines packed in one block: a large folder's cache stays small in memory.
+    std::optional<std::unordered_map<std::string, detail::PackedLines>> cache_;
     std::int64_t documentSize_ = 0;  // bytes of cache_ encoded, kept up to date per entry
     bool dirty_ = false;  // the document has entries the file does not
     bool flushScheduled_ = false;

@@ -268,6 +268,44 @@ TEST_F(ImageWordsCacheTest, AKeyThatIsNotUtf8IsFoundAgainAfterARestart) {
     EXPECT_EQ(reopened.readFromCache(oddKey), (Words{"odd"}));
 }
 
+TEST_F(ImageWordsCacheTest, MembersOfAnyShapeBesideTheEntriesAreSkippedAndTheLaterOfTwoEqualKeysCounts) {
+    struct Case {
+        std::string bytes;
+        std::optional<Words> k;
+    };
+    const std::vector<Case> cases = {
+        {R"({"v":{"a":[1,{"b":[null,true,2.5,"s"]}]},"items":{"k":{"x":[[{}]],"words":["a","b"]}},"w":"z"})",
+         Words{"a", "b"}},
+        {R"({"items":{"k":{"words":["first"]},"k":{"words":["second"]}}})", Words{"second"}},
+        {R"({"items":{"k":{"words":["first"],"words":[]}}})", Words{}},
+        {R"({"items":{"old":{"words":[]}},"items":{"k":{"words":["\u00e9\n\u0000x"]}}})",
+         Words{std::string("\xc3\xa9\n\0x", 5)}},
+        {R"({"items":{}})", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        fs::create_directories(file.parent_path());
+        writeFile(file, c.bytes);
+        ImageWordsCache cache(file, inlineExecutor());
+        EXPECT_EQ(cache.readFromCache("k"), c.k);
+        EXPECT_FALSE(cache.readFromCache("old"));
+    }
+}
+
+TEST_F(ImageWordsCacheTest, LinesOfEveryLengthComeBackAsStored) {
+    // Lengths on both sides of where a line's length needs a second and a third byte.
+    Words words;
+    for (std::size_t length : {0u, 1u, 127u, 128u, 16383u, 16384u, 70000u}) words.push_back(std::string(length, 'x'));
+    words.push_back("");
+    {
+        ImageWordsCache cache(file, inlineExecutor());
+        cache.writeToCache("k", words);
+        EXPECT_EQ(cache.readFromCache("k"), words);
+    }
+    ImageWordsCache reopened(file, inlineExecutor());
+    EXPECT_EQ(reopened.readFromCache("k"), words);
+}
+
 TEST_F(ImageWordsCacheTest, SlashesAreEscapedAndTextBeyondAsciiIsWrittenAsUtf8) {
     const std::string key = "/home/anna/Pictures/Screenshots/Überblick.png2021-05-06 07:08:09 +0000";
     const Words words = {"Café — naïve", "a/b \"quoted\" \\ tab\t", "日本語"};
