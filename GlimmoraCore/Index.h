@@ -29,7 +29,7 @@ using LemmaTaggerFactory = std::function<std::unique_ptr<text::LemmaTagger>()>;
 // The word and date index of one indexer, with the weighted query.
 //
 // Items are filed under words (or, for words the index does not hold yet, their lemmas)
-// and under instants. Every change is a barrier on the access queue and returns once
+// and under calendar days. Every change is a barrier on the access queue and returns once
 // queued; reads run side by side on the caller's thread and see every change queued
 // before them. Keys are canonically composed (NFC) texts, and so are query terms, so
 // equivalent spellings of a word meet.
@@ -63,9 +63,15 @@ public:
     Index(const Index&) = delete;
     Index& operator=(const Index&) = delete;
 
+    // Files the item under the calendar day of each date: a date read with its time of day
+    // ("Tue, 14 Nov 2023 09:41:07 +0100") and one without ("2023-11-14") meet. Two dates
+    // of one day list the item twice.
     void insertDates(const DateSet& dates, const Item& item) {
         if (dates.empty()) return;
-        accessQueue_.asyncBarrier([this, item, dates = std::vector<text::Instant>(dates.begin(), dates.end())] {
+        std::vector<text::Instant> days;
+        days.reserve(dates.size());
+        for (text::Instant date : dates) days.push_back(dayOf(date));
+        accessQueue_.asyncBarrier([this, item, dates = std::move(days)] {
             const detail::IndexStorage::ItemId id = idFor(item);
             for (text::Instant date : dates) storage_.fileDate(id, date);
         });
@@ -226,11 +232,19 @@ private:
         return id;
     }
 
+    // The key of a date: the start of its calendar day in the detector's zone (UTC without
+    // a detector), counted like a UTC instant.
+    text::Instant dayOf(text::Instant date) const {
+        const std::chrono::sys_days day =
+            detector_ ? detector_->localDay(date) : std::chrono::floor<std::chrono::days>(date);
+        return std::chrono::time_point_cast<std::chrono::seconds>(day);
+    }
+
     template <class Reserve, class Emit>
     void runQuery(std::string_view text, Reserve&& reserve, Emit&& emit) const {
         std::vector<text::Instant> dates;
         if (detector_) {
-            for (const text::DateMatch& match : detector_->matches(text)) dates.push_back(match.date);
+            for (const text::DateMatch& match : detector_->matches(text)) dates.push_back(dayOf(match.date));
         }
         std::vector<std::string> terms;
         if (std::unique_ptr<text::LemmaTagger> tagger = makeTagger_ ? makeTagger_() : nullptr) {

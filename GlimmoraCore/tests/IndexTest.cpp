@@ -239,6 +239,65 @@ TEST(IndexTest, QueryDatesCountPerOccurrence) {
                 UnorderedElementsAre(Pair("twice", DoubleNear(4.4, 1e-9)), Pair("once", DoubleNear(2.2, 1e-9))));
 }
 
+TEST(IndexTest, AQueryDateFindsEveryDateOfThatCalendarDayInTheLocalZone) {
+    const auto berlin = text::DateDetector::create("Europe/Berlin");
+    ASSERT_NE(berlin, nullptr);
+    StringIndex index(berlin, factoryOf());
+    const std::map<std::string, std::vector<std::string>> filed = {
+        {"mail", {"Tue, 14 Nov 2023 09:41:07 +0100"}},
+        {"log", {"2023-11-14 14:22"}},
+        {"bare", {"November 14, 2023"}},
+        {"twice", {"2023-11-14 08:00", "2023-11-14 18:00"}},
+        {"after midnight here", {"2023-11-14T23:30:00Z"}},
+        {"day before", {"2023-11-13 23:59"}},
+    };
+    for (const auto& [item, phrases] : filed) {
+        DateSet dates;
+        for (const std::string& phrase : phrases) dates.insert(instantOf(*berlin, phrase));
+        index.insertDates(dates, item);
+    }
+    struct Case {
+        std::string query;
+        std::map<std::string, double> scores;
+    };
+    const Case cases[] = {
+        {"2023-11-14", {{"mail", 1.1}, {"log", 1.1}, {"bare", 1.1}, {"twice", 2.2}}},
+        {"Tue Nov 14 2023 at 23:59", {{"mail", 1.1}, {"log", 1.1}, {"bare", 1.1}, {"twice", 2.2}}},
+        {"15 November 2023", {{"after midnight here", 1.1}}},
+        {"2023-11-13", {{"day before", 1.1}}},
+        {"2023-11-16", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        std::map<std::string, double> scores;
+        for (const auto& [item, score] : index.scoredQuery(c.query)) scores[item] = score;
+        ASSERT_EQ(scores.size(), c.scores.size());
+        for (const auto& [item, score] : c.scores) EXPECT_THAT(scores[item], DoubleNear(score, 1e-9)) << item;
+    }
+}
+
+TEST(IndexTest, SymbolsAndEmojiAreNoQueryTerms) {
+    StringIndex index(nullptr, factoryOf());
+    // Filing keeps them: the word processing hands over every token.
+    file(index, "dollar", {"$", "5"});
+    file(index, "plus", {"+", "d"});
+    file(index, "cpp", {"c", "+"});
+    file(index, "thumb", {"\U0001F44D", "ok"});
+    struct Case {
+        std::string query;
+        std::vector<std::string> found;
+    };
+    const Case cases[] = {
+        {"$100", {}},
+        {"a+b", {}},
+        {"c++", {"cpp"}},
+        {"\U0001F44D", {}},
+        {"ok \U0001F44D", {"thumb"}},
+        {"5 $", {"dollar"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(index.query(c.query), c.found) << c.query;
+}
+
 TEST(IndexTest, WithoutADetectorQueriesFindNoDates) {
     const auto detector = utcDetector();
     ASSERT_NE(detector, nullptr);

@@ -540,6 +540,17 @@ struct DateDetector::Impl {
         if (U_FAILURE(status)) return 0;
         return (static_cast<std::int64_t>(raw) + dst) / 1000;
     }
+
+    // Seconds east of UTC in effect at the given instant.
+    std::int64_t offsetAt(std::int64_t utcSeconds) const {
+        std::int32_t raw = 0;
+        std::int32_t dst = 0;
+        UErrorCode status = U_ZERO_ERROR;
+        std::lock_guard lock(zoneMutex);
+        zone->getOffset(static_cast<UDate>(utcSeconds) * 1000.0, false, raw, dst, status);
+        if (U_FAILURE(status)) return 0;
+        return (static_cast<std::int64_t>(raw) + dst) / 1000;
+    }
 };
 
 DateDetector::DateDetector(std::string_view timeZone) : impl_(std::make_unique<Impl>()) {
@@ -568,6 +579,12 @@ std::shared_ptr<const DateDetector> DateDetector::create(std::string_view timeZo
     auto detector = std::make_shared<DateDetector>(timeZone);
     if (!detector->impl_->known) return nullptr;
     return detector;
+}
+
+std::chrono::sys_days DateDetector::localDay(Instant instant) const {
+    const std::int64_t utc = instant.time_since_epoch().count();
+    const std::chrono::seconds local{utc + impl_->offsetAt(utc)};
+    return std::chrono::floor<std::chrono::days>(std::chrono::sys_seconds{local});
 }
 
 std::vector<DateMatch> DateDetector::matches(std::string_view utf8) const {

@@ -49,6 +49,10 @@ public:
 
     std::vector<DateMatch> matches(std::string_view utf8) const;
 
+    // The calendar day, in the detector's zone, on which the instant falls (its local
+    // date, counted like a UTC date).
+    std::chrono::sys_days localDay(Instant instant) const;
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -15,8 +15,10 @@
 namespace glimmora::text {
 namespace {
 
-// Per character: is it whitespace, punctuation, or neutral (format, control, unassigned)?
-enum CharClass : std::uint8_t { Plain = 0, Space = 1, Punct = 2, Neutral = 4 };
+// Per character: is it whitespace, punctuation, a symbol (emoji included), a mark (the
+// variation selector that makes a character an emoji is one), or neutral (format, control,
+// unassigned)?
+enum CharClass : std::uint8_t { Plain = 0, Space = 1, Punct = 2, Neutral = 4, Symbol = 8, Mark = 16 };
 
 CharClass classOf(UChar32 c) {
     if (u_isUWhiteSpace(c)) return Space;
@@ -33,6 +35,15 @@ CharClass classOf(UChar32 c) {
         case U_FORMAT_CHAR:
         case U_UNASSIGNED:
             return Neutral;
+        case U_MATH_SYMBOL:
+        case U_CURRENCY_SYMBOL:
+        case U_MODIFIER_SYMBOL:
+        case U_OTHER_SYMBOL:
+            return Symbol;
+        case U_NON_SPACING_MARK:
+        case U_ENCLOSING_MARK:
+        case U_COMBINING_SPACING_MARK:
+            return Mark;
         default:
             return Plain;
     }
@@ -46,6 +57,7 @@ constexpr std::array<CharClass, 128> kAsciiClasses = [] {
         else if (c < 32 || c == 127) t[c] = Neutral;
     }
     for (char c : std::string_view("!\"#%&'()*,-./:;?@[\\]_{}")) t[static_cast<std::size_t>(c)] = Punct;
+    for (char c : std::string_view("$+<=>^`|~")) t[static_cast<std::size_t>(c)] = Symbol;
     return t;
 }();
 
@@ -112,6 +124,9 @@ SegmentKind IcuSegmenter::classify(std::int32_t begin, std::int32_t end) const {
         if (cls == Plain) return SegmentKind::Token;
         seen |= cls;
     }
+    if (seen & Symbol) return SegmentKind::Symbol;
+    // Marks on their own were always kept as a token.
+    if (seen & Mark) return SegmentKind::Token;
     if ((seen & (Space | Punct)) == (Space | Punct)) return SegmentKind::Token;
     if (seen & Space) return SegmentKind::Whitespace;
     if (seen & Punct) return SegmentKind::Punctuation;
@@ -140,6 +155,7 @@ std::vector<TaggedToken> IcuSegmenter::tag(std::string_view utf8, unsigned optio
                 if (options & OmitPunctuation) continue;
                 break;
             case SegmentKind::Other:
+            case SegmentKind::Symbol:
                 if (options & OmitOther) continue;
                 break;
             case SegmentKind::Token:
@@ -147,7 +163,7 @@ std::vector<TaggedToken> IcuSegmenter::tag(std::string_view utf8, unsigned optio
         }
         TaggedToken token;
         token.text = text_.substr(segment.begin, segment.end - segment.begin);
-        if (segment.kind == SegmentKind::Token && lemmaOf) token.lemma = lemmaOf(token.text);
+        if (isWordToken(segment.kind) && lemmaOf) token.lemma = lemmaOf(token.text);
         tokens.push_back(std::move(token));
     }
     return tokens;

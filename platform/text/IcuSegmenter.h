@@ -22,11 +22,16 @@ namespace glimmora::text {
 // What a word-break segment is made of. Format, control and unassigned characters do not
 // decide the kind: a space with a joiner attached is still whitespace.
 enum class SegmentKind : std::uint8_t {
-    Token,        // a word, number, symbol or emoji
+    Token,        // a word or number
+    Symbol,       // symbols and emoji (with their marks and joiners), no letter or digit
     Whitespace,
     Punctuation,  // punctuation characters only
     Other,        // only control, format or unassigned characters
 };
+
+// What the word tokenizer hands out: words, numbers, symbols and emoji alike. A tagger
+// told to omit "other" tokens drops the symbols and emoji as well.
+constexpr bool isWordToken(SegmentKind kind) { return kind == SegmentKind::Token || kind == SegmentKind::Symbol; }
 
 struct Segment {
     std::size_t begin = 0;  // byte offsets into the segmenter's text

@@ -13,7 +13,7 @@ enum TagOptions : unsigned {
     TagOptionsNone = 0,
     OmitPunctuation = 2,
     OmitWhitespace = 4,
-    OmitOther = 8,
+    OmitOther = 8,  // segments of control or format characters, and symbols and emoji
 };
 
 struct TaggedToken {

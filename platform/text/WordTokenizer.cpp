@@ -35,7 +35,7 @@ std::vector<std::string_view> WordTokenizer::tokenViews() {
     std::vector<std::string_view> tokens;
     tokens.reserve(segments.size() / 2 + 1);
     for (const Segment& segment : segments) {
-        if (segment.kind == SegmentKind::Token) tokens.push_back(text.substr(segment.begin, segment.end - segment.begin));
+        if (isWordToken(segment.kind)) tokens.push_back(text.substr(segment.begin, segment.end - segment.begin));
     }
     return tokens;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fstream>
 #include <functional>
 #include <map>
@@ -159,32 +161,44 @@ TEST(WordNetLemmaTagger, EnumeratesWhatTheOptionsKeep) {
         {OmitWhitespace, {"the", "folders=folder", ",", "opened=open", "!", "\u200B", "2020", "\U0001F600"}},
         {OmitPunctuation,
          {"the", " ", "folders=folder", "  ", "opened=open", "\u200B", "\t", "2020", " ", "\U0001F600"}},
-        {OmitOther, {"the", " ", "folders=folder", ",", "  ", "opened=open", "!", "\t", "2020", " ", "\U0001F600"}},
-        {OmitPunctuation | OmitWhitespace | OmitOther, {"the", "folders=folder", "opened=open", "2020", "\U0001F600"}},
+        {OmitOther, {"the", " ", "folders=folder", ",", "  ", "opened=open", "!", "\t", "2020", " "}},
+        {OmitPunctuation | OmitWhitespace | OmitOther, {"the", "folders=folder", "opened=open", "2020"}},
     };
     for (const auto& c : cases) EXPECT_EQ(describe(tagger.tag(text, c.options)), c.tokens) << c.options;
     EXPECT_TRUE(tagger.tag("", TagOptionsNone).empty());
     EXPECT_EQ(describe(tagger.tag(" ", OmitWhitespace)), std::vector<std::string>{});
 }
 
-TEST(WordNetLemmaTagger, WithAllOmissionsGivesTheTokenizersTokens) {
-    const std::string texts[] = {
-        "Meeting on 12 March 2020, 10:30 \u2014 see john.doe@example.com!",
-        "+10 -10 10.5 $5 \u00A9 a+b=c \u201Cquoted\u201D (paren) [x]",
-        "\U0001F44D\U0001F3FD\u00A0\U0001F468\u200D\U0001F469 caf\u00E9 \u6771\u4EAC\u90FD\u306B\u4F4F\u3093\u3067",
-        "tab\tnew\nline\r\nx\u200By\u2028z\u00ADw",
+TEST(WordNetLemmaTagger, WithAllOmissionsGivesTheTokenizersTokensButItsSymbolsAndEmoji) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> symbols;  // tokens of the tokenizer that the tagger omits
+    };
+    const Case cases[] = {
+        {"Meeting on 12 March 2020, 10:30 \u2014 see john.doe@example.com!", {}},
+        {"+10 -10 10.5 $5 \u00A9 a+b=c \u201Cquoted\u201D (paren) [x] c++ 5\u00B0C \u00BD", {"+", "$", "\u00A9", "+", "=", "+", "+", "\u00B0"}},
+        {"\U0001F44D\U0001F3FD\u00A0\U0001F468\u200D\U0001F469 caf\u00E9 \u6771\u4EAC\u90FD\u306B\u4F4F\u3093\u3067 \u2764\uFE0F \U0001F1E9\U0001F1EA",
+         {"\U0001F44D\U0001F3FD", "\U0001F468\u200D\U0001F469", "\u2764\uFE0F", "\U0001F1E9\U0001F1EA"}},
+        {"tab\tnew\nline\r\nx\u200By\u2028z\u00ADw", {}},
+        {"e\u0301 \u0301 1\uFE0F\u20E3", {}},
     };
     WordTokenizer tokenizer;
     std::vector<std::unique_ptr<LemmaTagger>> taggers;
     taggers.push_back(std::make_unique<WordNetLemmaTagger>(database()));
     taggers.push_back(std::make_unique<NoLemmaTagger>());
     taggers.push_back(std::make_unique<FixedLemmaTagger>(std::map<std::string, std::string>{}));
-    for (const auto& text : texts) {
+    for (const auto& [text, symbols] : cases) {
         tokenizer.setString(text);
+        std::vector<std::string> words;
+        std::vector<std::string> omitted;
+        for (const std::string& token : tokenizer.tokens()) {
+            (std::find(symbols.begin(), symbols.end(), token) != symbols.end() ? omitted : words).push_back(token);
+        }
+        EXPECT_EQ(omitted, symbols) << text;
         for (auto& tagger : taggers) {
             std::vector<std::string> tagged;
             for (const auto& token : tagger->tag(text, OmitPunctuation | OmitWhitespace | OmitOther)) tagged.push_back(token.text);
-            EXPECT_EQ(tagged, tokenizer.tokens()) << text;
+            EXPECT_EQ(tagged, words) << text;
         }
     }
 }
