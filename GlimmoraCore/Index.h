@@ -16,6 +16,7 @@
 #include "GlimmoraCore/detail/IndexStorage.h"
 #include "GlimmoraCore/detail/QueryResult.h"
 #include "GlimmoraCore/SearchableRepresentation.h"
+#include "GlimmoraCore/WordProcessor.h"
 #include "platform/dispatch/ConcurrentQueue.h"
 #include "platform/text/DateDetector.h"
 #include "platform/text/LemmaTagger.h"
@@ -104,7 +105,8 @@ public:
         std::vector<std::string> filedTexts;
         filedTexts.reserve(unknown.size());
         for (std::string_view word : unknown) {
-            std::optional<std::string> lemma = lemmaOf(tagger, word);
+            std::optional<std::string> lemma =
+                WordProcessor::isTooLongForVariants(word) ? std::nullopt : lemmaOf(tagger, word);
             filedTexts.push_back(lemma ? detail::IndexStorage::normalized(*lemma) : std::string(word));
         }
 

@@ -22,6 +22,15 @@ bool WordProcessor::isDecimalInteger(std::string_view token) {
     return error == std::errc{} && end == number.data() + number.size();
 }
 
+bool WordProcessor::isTooLongForVariants(std::string_view token) {
+    if (token.size() <= longestTokenWithVariants) return false;
+    std::size_t codePoints = 0;
+    for (char c : token) {
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80 && ++codePoints > longestTokenWithVariants) return true;
+    }
+    return false;
+}
+
 void WordProcessor::confusionVariants(std::string_view word, char from, char to,
                                       const std::function<void(const std::string&)>& emit) {
     std::string current(word);
@@ -49,6 +58,7 @@ SearchableRepresentation WordProcessor::handleWords(const std::vector<std::strin
 
         for (const std::string& token : tokens) {
             addWord(token);
+            if (isTooLongForVariants(token)) continue;
             // The variants come from the token as recognised, so only a lowercase "a" and
             // "r" are replaced; digits in a number are not letters misread.
             if (!isDecimalInteger(token)) confusionVariants(token, '0', 'o', addWord);

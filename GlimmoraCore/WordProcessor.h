@@ -18,6 +18,13 @@ struct WordProcessor {
     static SearchableRepresentation handleWords(const std::vector<std::string>& lines, text::WordTokenizer& tokenizer,
                                                 const IndexContext& context);
 
+    // Tokens longer than this many characters get no confusion variants (and the index
+    // files them without a lemma): a run of text without spaces from a damaged file would
+    // otherwise give one key per occurrence of each letter, thousands from one token.
+    static constexpr std::size_t longestTokenWithVariants = 64;
+    // Characters as the limit above counts them: Unicode code points.
+    static bool isTooLongForVariants(std::string_view token);
+
     // An optional sign and one or more digits 0-9 whose value fits a signed 64-bit integer.
     static bool isDecimalInteger(std::string_view token);
 

@@ -139,6 +139,19 @@ TEST(IndexTest, NewWordsAreFiledUnderTheirLemmaAndHeldWordsUnchanged) {
     EXPECT_THAT(index.query("running"), UnorderedElementsAre("A", "B"));
 }
 
+TEST(IndexTest, WordsLongerThan64CharactersAreFiledWithoutALemma) {
+    std::atomic<int> calls = 0;
+    const std::string long65(65, 'x');
+    TableTagger tagger({{"xx", "lemma"}, {std::string(64, 'x'), "short"}, {long65, "long"}}, &calls);
+    StringIndex index(nullptr, factoryOf());
+    index.insertWords({long65}, "A", tagger);
+    EXPECT_EQ(calls.load(), 0);
+    EXPECT_EQ(index.query(long65), std::vector<std::string>{"A"});
+    index.insertWords({std::string(64, 'x')}, "B", tagger);
+    EXPECT_EQ(calls.load(), 1);
+    EXPECT_EQ(index.query("short"), std::vector<std::string>{"B"});
+}
+
 TEST(IndexTest, LemmaIsTheTagOfTheLastToken) {
     TableTagger tagger({{"b", "bee"}, {"a", "ay"}});
     EXPECT_EQ(StringIndex::lemmaOf(tagger, "a b"), "bee");

@@ -75,6 +75,25 @@ TEST(WordProcessorTest, VariantsReplaceFromTheLeftOneAtATime) {
     EXPECT_THAT(emitted, IsEmpty());
 }
 
+TEST(WordProcessorTest, TokensLongerThan64CharactersGetNoVariants) {
+    struct Case {
+        std::string token;
+        std::size_t words;  // the token and its variants
+    };
+    const std::string ar64 = std::string(32, 'a') + std::string(32, 'r');
+    const std::string accented = std::string(63, 'a') + "\u00e9";  // 64 code points in 65 bytes
+    const Case cases[] = {
+        {ar64, 1 + 32 + 32},
+        {ar64 + "x", 1},
+        {accented, 1 + 63},
+        {accented + "a", 1},
+        {std::string(16000, 'r'), 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(process({c.token}, noDetector()).words.size(), c.words) << c.token.size();
+    }
+}
+
 TEST(WordProcessorTest, DecimalIntegerRule) {
     const std::pair<const char*, bool> cases[] = {
         {"2020", true},
