@@ -55,6 +55,9 @@ public:
         LemmaTaggerFactory makeTagger = &text::makeDefaultLemmaTagger;
         // Finds dates in the items' text and in queries; no dates at all when null.
         std::shared_ptr<const text::DateDetector> detector = text::DateDetector::create();
+        // Told about an item whose call threw (on the operation's thread); the item is not
+        // indexed and the batch goes on either way.
+        std::function<void(const Item&)> itemFailed;
     };
 
     static std::shared_ptr<Indexer> create(IndexSpeed speed) { return create(speed, Options{}); }
@@ -187,6 +190,7 @@ private:
                   if (!pair.tagger) dispatch::fatalError("Indexer: the tagger factory made no tagger");
                   return pair;
               }),
+              itemFailed(std::move(options.itemFailed)),
               operationQueue("com.korvane.glimmora.indexer") {
             operationQueue.setQualityOfService(dispatch::QualityOfService::Background);
             operationQueue.setMaxConcurrentOperationCount(concurrency);
@@ -224,7 +228,13 @@ private:
                 try {
                     item.searchableRepresentation(indexContext, *pair.tokenizer, progress, completion);
                 } catch (...) {
-                    // An item that fails is simply not indexed; the batch goes on.
+                    // An item that fails is not indexed; the batch goes on.
+                    if (itemFailed) {
+                        try {
+                            itemFailed(item);
+                        } catch (...) {
+                        }
+                    }
                 }
             });
         }
@@ -273,6 +283,7 @@ private:
         // Written once, by the first batch, before any operation exists.
         std::optional<int> startingItemsCount;
         detail::ThreadSafeVendor<TaggerAndTokenizer> vendor;
+        const std::function<void(const Item&)> itemFailed;
         dispatch::SerialQueue progressQueue{"com.korvane.glimmora.progressQueue"};
         double completed = 0.0;
         std::atomic<bool> stopped{false};

@@ -29,10 +29,35 @@ std::shared_ptr<DirectoryDataSource> DirectoryDataSource::create(const Directory
     return source;
 }
 
+namespace {
+
+// The file's extension, lowercased, without the dot: what a failure report may say about
+// the file. Its name stays on the machine.
+std::string extensionOf(const std::string& fileName) {
+    const auto dot = fileName.find_last_of('.');
+    if (dot == std::string::npos || dot == 0) return {};
+    std::string extension = fileName.substr(dot + 1);
+    for (char& c : extension) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return extension;
+}
+
+DirectoryDataSource::ScreenshotIndexer::Options withFailureReport(DirectoryDataSource::ScreenshotIndexer::Options options) {
+    if (!options.itemFailed) {
+        options.itemFailed = [](const NewScreenShot& screenshot) {
+            reporting::Reporting::record("indexing_item_failed", {{"file_extension", extensionOf(screenshot.fileName())}});
+        };
+    }
+    return options;
+}
+
+}  // namespace
+
 DirectoryDataSource::DirectoryDataSource(PrivateTag, const Directory& directory, bool fastIndexing, Options options)
     : directoryPath_(directory.path),
       indexer_(ScreenshotIndexer::create(fastIndexing ? IndexSpeed::fast : IndexSpeed::standard,
-                                         std::move(options.indexer))),
+                                         withFailureReport(std::move(options.indexer)))),
       debounce_(options.debounce),
       maximumListingDelay_(options.maximumListingDelay) {}
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -112,6 +114,8 @@ struct FakeItem {
     std::shared_ptr<void> token = nullptr;
     // When set, the item returns without completing and leaves its callbacks here.
     std::shared_ptr<KeptCallbacks> kept = nullptr;
+    // When set, the item throws instead of completing.
+    bool throws = false;
 
     bool operator==(const FakeItem& other) const { return id == other.id; }
 
@@ -119,6 +123,7 @@ struct FakeItem {
                                   std::function<void(SearchableRepresentation)> completion) const {
         if (probe) probe->begin(id);
         if (gate) gate->wait();
+        if (throws) throw std::runtime_error("cannot file this item");
         if (kept) {
             std::lock_guard lock(kept->mutex);
             kept->progress = progress;
@@ -515,6 +520,26 @@ TEST(IndexerTest, AnItemThatNeverCompletesIsNotIndexedButTheBatchFinishes) {
     EXPECT_EQ(ids(indexer->query("kept")), std::vector<int>{2});
     EXPECT_TRUE(indexer->isFinished().value());
     EXPECT_EQ(progress.values(), (std::vector<double>{1.0, 0.0, 0.25, 0.75}));
+}
+
+TEST(IndexerTest, AnItemWhoseCallThrowsIsReportedAndTheBatchGoesOn) {
+    std::mutex mutex;
+    std::vector<int> failed;
+    auto options = testOptions();
+    options.itemFailed = [&](const FakeItem& item) {
+        std::lock_guard lock(mutex);
+        failed.push_back(item.id);
+    };
+    auto indexer = TestIndexer::create(IndexSpeed::fast, options);
+    BatchDone done;
+    indexer->indexItems(inserting({FakeItem{.id = 1, .words = {"lost"}, .throws = true},
+                                   FakeItem{.id = 2, .words = {"kept"}}}),
+                        done.callback());
+    ASSERT_TRUE(done.wait());
+    EXPECT_TRUE(indexer->query("lost").empty());
+    EXPECT_EQ(ids(indexer->query("kept")), std::vector<int>{2});
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(failed, std::vector<int>{1});
 }
 
 // Unchanged items with equal modification times can swap places between two listings, so a

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <thread>
 
 #include "GlimmoraCore/ImageWordsCache.h"
@@ -130,6 +131,35 @@ TEST_F(DirectoryDataSourceTest, EqualScoresComeInTheFoldersOrderWhateverTheOrder
     const std::vector<std::string> expected = {"cat 3.png", "cat a.png", "cat b.png", "cat 2.png", "cat 1.png"};
     EXPECT_EQ(searchOffMain("cat"), expected) << "equal scores newest first, files of the same time by path";
     EXPECT_EQ(searchOffMain("cat"), expected) << "and the same each time";
+}
+
+// Throws something recognition does not expect for every file, so the item's filing
+// itself throws.
+class ThrowingRecognizer : public vision::TextRecognizer {
+public:
+    struct Unexpected {};
+    vision::RecognitionResult recognize(const std::filesystem::path&, const vision::ProgressHandler&) override {
+        throw Unexpected{};
+    }
+};
+
+TEST_F(DirectoryDataSourceTest, AnItemWhoseFilingThrowsIsReportedByItsExtensionAlone) {
+    testsupport::ScopedDefault<&vision::setDefaultRecognizer> throwing{std::make_shared<ThrowingRecognizer>()};
+    const auto now = fs::file_time_type::clock::now();
+    touch("Secret Plans.PNG", now);
+    touch("holiday.jpeg", now - 1h);
+    source = make();
+    source->startWatching();
+    ASSERT_TRUE(waitForList([](const auto& l) { return l.size() == 2; }));
+    ASSERT_TRUE(waitUntilFinishedIndexing());
+    ASSERT_TRUE(mainLoop.runUntil([&] { return !reporter->events("indexing_finished").empty(); }, 20s));
+
+    std::multiset<std::string> extensions;
+    for (const auto& event : reporter->events("indexing_item_failed")) {
+        ASSERT_EQ(event.attributes.size(), 1u);
+        extensions.insert(std::get<std::string>(event.attributes.at("file_extension")));
+    }
+    EXPECT_EQ(extensions, (std::multiset<std::string>{"jpeg", "png"}));
 }
 
 TEST_F(DirectoryDataSourceTest, FilesArrivingChangingAndLeavingAreFollowed) {
