@@ -1,7 +1,14 @@
 // Seconds from startWatching until a folder's first batch is indexed, as at every launch:
 //   warm: every screenshot's lines already in the words cache (the common case);
-//   cold: an empty words cache, so every screenshot goes through OCR.
-// Usage: folder_bench --corpus DIR [--mode warm|cold] [--count N] [--workers W]
+//   cold: an empty words cache, so every screenshot goes through OCR;
+//   cached: the folder and words cache that an earlier run left in --work (a cold run's own
+//   cache, so both runs hold the same words).
+// --settle S: the resident memory again S seconds after the first batch finished (the
+// recognition engines and freed memory are handed back by then).
+// --work DIR: build the folder and cache there and keep them (default: a temporary folder,
+// removed at the end).
+// The heap arenas are limited as the application limits them.
+// Usage: folder_bench --corpus DIR [--mode warm|cold|cached] [--count N] [--workers W] [--settle S] [--work DIR]
 #include <unistd.h>
 
 #include <chrono>
@@ -15,6 +22,7 @@
 #include "bench/ScreenshotFolderFixture.h"
 #include "library/DirectoryDataSource.h"
 #include "platform/dispatch/MainQueue.h"
+#include "platform/memory/FreedMemory.h"
 
 namespace fs = std::filesystem;
 using namespace glimmora;
@@ -23,31 +31,48 @@ using namespace glimmora::bench;
 int main(int argc, char** argv) {
     fs::path corpusDir;
     std::string mode = "warm";
-    int count = 10000;
+    int count = 0;
     int workers = 8;
+    double settle = 0;
+    fs::path keptWork;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
         if (flag == "--corpus") corpusDir = argv[i + 1];
         else if (flag == "--mode") mode = argv[i + 1];
         else if (flag == "--count") count = std::atoi(argv[i + 1]);
         else if (flag == "--workers") workers = std::atoi(argv[i + 1]);
+        else if (flag == "--settle") settle = std::atof(argv[i + 1]);
+        else if (flag == "--work") keptWork = argv[i + 1];
     }
-    if (corpusDir.empty() || (mode != "warm" && mode != "cold")) {
-        std::fprintf(stderr, "usage: folder_bench --corpus DIR [--mode warm|cold] [--count N] [--workers W]\n");
+    if (corpusDir.empty() || (mode != "warm" && mode != "cold" && mode != "cached") ||
+        (mode == "cached" && keptWork.empty())) {
+        std::fprintf(stderr,
+                     "usage: folder_bench --corpus DIR [--mode warm|cold|cached] [--count N] [--workers W] "
+                     "[--settle S] [--work DIR]\n");
         return 2;
     }
+    memory::limitHeapArenas(memory::applicationHeapArenas);
     const Corpus corpus = loadCorpus(corpusDir);
     if (corpus.images.empty()) {
         std::fprintf(stderr, "no images in %s\n", corpusDir.c_str());
         return 1;
     }
-    if (mode == "cold") count = std::min<int>(count, static_cast<int>(corpus.images.size()));
+    if (count <= 0) count = mode == "warm" ? 10000 : static_cast<int>(corpus.images.size());
 
-    const fs::path work = fs::temp_directory_path() / ("glimmora-folder-bench-" + std::to_string(::getpid()));
+    const fs::path work = keptWork.empty()
+        ? fs::temp_directory_path() / ("glimmora-folder-bench-" + std::to_string(::getpid()))
+        : keptWork;
     const fs::path folder = work / "Screenshots";
-    makeScreenshotFolder(corpus, folder, count);
     const fs::path cacheFile = work / "imageTagCache";
-    if (mode == "warm") seedWordsCache(corpus, folder, count, cacheFile);
+    if (mode == "cached") {
+        count = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++count;
+    } else {
+        std::error_code removed;
+        fs::remove_all(work, removed);
+        makeScreenshotFolder(corpus, folder, count);
+        if (mode == "warm") seedWordsCache(corpus, folder, count, cacheFile);
+    }
 
     dispatch::ManualMainLoop mainLoop;
     const double rssBefore = residentMegabytes();
@@ -73,16 +98,28 @@ int main(int argc, char** argv) {
 
     const double total = std::chrono::duration<double>(t1 - t0).count();
     const double afterListing = std::chrono::duration<double>(t1 - listedAt).count();
-    std::printf("mode=%s screenshots=%d workers=%d\n", mode.c_str(), count, workers);
+    std::printf("mode=%s screenshots=%d workers=%d heap arenas=%d\n", mode.c_str(), count, workers,
+                memory::applicationHeapArenas);
     std::printf("seconds from startWatching to first batch finished: %.2f (listing published after %.2f s)\n", total,
                 total - afterListing);
     std::printf("screenshots per second after the listing: %.1f\n", count / afterListing);
-    std::printf("resident memory: %.1f MB before, %.1f MB after indexing\n", rssBefore, residentMegabytes());
+    const double rssAfter = residentMegabytes();
+    std::printf("resident memory: %.1f MB before, %.1f MB after indexing (%.1f KB per screenshot)\n", rssBefore,
+                rssAfter, rssAfter * 1024.0 / count);
+    if (settle > 0) {
+        mainLoop.runUntil([] { return false; }, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                     std::chrono::duration<double>(settle)));
+        const double rssSettled = residentMegabytes();
+        std::printf("resident memory %.0f s after the first batch finished: %.1f MB (%.1f KB per screenshot)\n",
+                    settle, rssSettled, rssSettled * 1024.0 / count);
+    }
 
     source->stop();
     source.reset();
     ImageWordsCache::setShared(nullptr);
-    std::error_code ec;
-    fs::remove_all(work, ec);
+    if (keptWork.empty()) {
+        std::error_code ec;
+        fs::remove_all(work, ec);
+    }
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "platform/files/XdgDirectories.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/dispatch/ThreadChecks.h"
+#include "platform/memory/FreedMemory.h"
 #include "platform/reactive/CombineLatest.h"
 #include "platform/reactive/Zip.h"
 #include "platform/reporting/UsageReporter.h"
@@ -195,6 +196,8 @@ void DirectoryDataSource::indexDifference(const std::vector<NewScreenShot>& next
         // not in it belong to files deleted or changed since.
         if (auto self = weak.lock(); self && !self->vanishedForgotten_.exchange(true)) self->forgetVanishedFiles(next);
         reporting::Reporting::record("indexing_finished", {{"total_time", seconds}});
+        // A batch leaves behind the freed words, lines and images of its items.
+        memory::returnFreedMemoryToSystem();
     });
 }
 

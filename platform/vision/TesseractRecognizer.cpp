@@ -6,6 +6,8 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/memory/FreedMemory.h"
+#include "platform/vision/IdleEnginePool.h"
 #include "platform/vision/ImageDecoder.h"
 #include "platform/vision/PdfPage.h"
 #include "platform/vision/QuietLibraries.h"
@@ -15,17 +17,6 @@
 namespace glimmora::vision {
 
 namespace {
-
-// Starting an engine takes about a quarter of a second and 35 MB, so each thread keeps its
-// engine for its whole life; the engine ends when the thread does.
-TesseractEngine* engineOfThisThread(const RecognizerOptions& options) {
-    thread_local std::unique_ptr<TesseractEngine> engine;
-    if (!engine || !engine->startedWith(options)) {
-        engine.reset();
-        engine = TesseractEngine::create(options);
-    }
-    return engine.get();
-}
 
 long overlapArea(const RecognizedLine& a, const RecognizedLine& b) {
     const long width = std::min(a.right, b.right) - std::max(a.left, b.left);
@@ -53,7 +44,8 @@ void addUnseenLines(std::vector<RecognizedLine>& lines, std::vector<RecognizedLi
 
 class TesseractRecognizer final : public TextRecognizer {
 public:
-    explicit TesseractRecognizer(RecognizerOptions options) : options_(std::move(options)) {}
+    explicit TesseractRecognizer(RecognizerOptions options)
+        : options_(std::move(options)), engines_({}, [] { memory::returnFreedMemoryToSystem(); }) {}
 
     RecognitionResult recognize(const std::filesystem::path& file, const ProgressHandler& progress) override {
         silenceImagingLibraries();
@@ -82,7 +74,8 @@ public:
         if (!prepared.pix) {
             return failed;
         }
-        TesseractEngine* engine = engineOfThisThread(options_);
+        const EngineLease lease(engines_, options_);
+        TesseractEngine* engine = lease.engine.get();
         if (engine == nullptr) {
             return failed;
         }
@@ -133,7 +126,25 @@ public:
     }
 
 private:
+    using Engines = IdleEnginePool<TesseractEngine>;
+
+    // An engine for one recognition: a warm one when the pool has one that fits, else a new
+    // one; back to the pool afterwards, whatever the recognition's outcome.
+    struct EngineLease {
+        EngineLease(Engines& pool, const RecognizerOptions& options) : pool(pool) {
+            engine = pool.take([&](const TesseractEngine& e) { return e.startedWith(options); });
+            if (!engine) engine = TesseractEngine::create(options);
+        }
+        ~EngineLease() { pool.give(std::move(engine)); }
+        EngineLease(const EngineLease&) = delete;
+        EngineLease& operator=(const EngineLease&) = delete;
+
+        Engines& pool;
+        std::unique_ptr<TesseractEngine> engine;
+    };
+
     const RecognizerOptions options_;
+    Engines engines_;
 };
 
 std::mutex defaultMutex;

@@ -9,6 +9,7 @@
 
 #include "library/GlimmoraDataSourceHelper.h"
 #include "platform/dispatch/MainQueue.h"
+#include "platform/memory/FreedMemory.h"
 #include "platform/instance/SingleInstance.h"
 #include "platform/dock/QtDockPolicy.h"
 #include "platform/panels/QtFolderPanel.h"
@@ -57,6 +58,8 @@ std::optional<int> handOverToRunningInstance(const QVariantMap& launch) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before any thread starts, so the indexer's workers share a few heaps.
+    memory::limitHeapArenas(memory::applicationHeapArenas);
     // Qt takes the startup id and activation token out of the environment.
     const QVariantMap launchData = instance::SingleInstance::launchPlatformData();
     GlimmoraApplication app(argc, argv);
