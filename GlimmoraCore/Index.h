@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -119,6 +120,80 @@ public:
                 keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
                 storage_.fileWords(id, std::move(keys));
             });
+    }
+
+    // What insertAll files for one item: its words and dates, as insertWords and
+    // insertDates take them. Only read during the call.
+    struct Filing {
+        const Item& item;
+        const WordSet& words;
+        const DateSet& dates;
+    };
+
+    // Files several items at once, each as insertDates and insertWords would: one read
+    // splits the words of all of them, each new word is lemmatised once, and one change
+    // files them all. Indexer threads that file one item at a time take turns on the
+    // queue for every item; in one change they take none.
+    void insertAll(std::span<const Filing> filings, text::LemmaTagger& tagger) {
+        if (filings.empty()) return;
+        struct Prepared {
+            std::vector<text::Instant> days;
+            std::vector<std::string> composed;  // the non-ASCII words, composed
+            std::vector<std::string_view> words;
+            std::vector<detail::IndexStorage::KeyId> knownKeys;
+            std::vector<std::string_view> unknown;
+            std::vector<std::string> filedTexts;
+        };
+        std::vector<Prepared> prepared(filings.size());
+        for (std::size_t i = 0; i < filings.size(); ++i) {
+            Prepared& p = prepared[i];
+            p.days.reserve(filings[i].dates.size());
+            for (text::Instant date : filings[i].dates) p.days.push_back(dayOf(date));
+            p.words.reserve(filings[i].words.size());
+            for (const std::string& word : filings[i].words) {
+                if (text::isAscii(word)) p.words.push_back(word);
+                else p.composed.push_back(text::toNFC(word));
+            }
+            p.words.insert(p.words.end(), p.composed.begin(), p.composed.end());
+        }
+        accessQueue_.sync([&] {
+            for (Prepared& p : prepared) storage_.findKeys(p.words, p.knownKeys, p.unknown);
+        });
+        std::unordered_map<std::string_view, std::string> lemmas;
+        for (Prepared& p : prepared) {
+            p.filedTexts.reserve(p.unknown.size());
+            for (std::string_view word : p.unknown) {
+                auto [at, isNew] = lemmas.try_emplace(word);
+                if (isNew) {
+                    std::optional<std::string> lemma =
+                        WordProcessor::isTooLongForVariants(word) ? std::nullopt : lemmaOf(tagger, word);
+                    at->second = lemma ? detail::IndexStorage::normalized(*lemma) : std::string(word);
+                }
+                p.filedTexts.push_back(at->second);
+            }
+            // What the change needs is copied out; the views die with the representations.
+            p.unknown.clear();
+            p.words.clear();
+            p.composed.clear();
+        }
+        lemmas.clear();
+        std::vector<Item> items;
+        items.reserve(filings.size());
+        for (const Filing& filing : filings) items.push_back(filing.item);
+        accessQueue_.asyncBarrier([this, items = std::move(items), prepared = std::move(prepared)]() mutable {
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                Prepared& p = prepared[i];
+                if (p.days.empty() && p.knownKeys.empty() && p.filedTexts.empty()) continue;
+                const detail::IndexStorage::ItemId id = idFor(items[i]);
+                for (text::Instant day : p.days) storage_.fileDate(id, day);
+                if (p.knownKeys.empty() && p.filedTexts.empty()) continue;
+                std::vector<detail::IndexStorage::KeyId> keys = std::move(p.knownKeys);
+                for (const std::string& text : p.filedTexts) keys.push_back(storage_.keyFor(text));
+                std::sort(keys.begin(), keys.end());
+                keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+                storage_.fileWords(id, std::move(keys));
+            }
+        });
     }
 
     void removeItem(const Item& item) {

@@ -2,12 +2,14 @@
 // FTS5 holding the same words, for synthetic items of about 150 distinct dictionary words
 // and a few dates each.
 //
-//   index_bench [N ...]        (default: 1000 10000 50000)
+//   index_bench [N ...]                     (default: 1000 10000 50000)
+//   index_bench --filing-threads [N ...]    filing from 1 to 8 threads, one item or a batch at a time
 //
 // Runs on one thread; the index's barriers run on its queue's worker, and filing is timed
 // until a read has seen the last of them.
 
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -276,6 +278,63 @@ double fileConcurrently(BenchIndex& index, const Corpus& corpus, std::size_t thr
 
 constexpr std::size_t filingThreads = 4;
 
+// The same, each thread handing over batches of items the way the indexer's operations do
+// now: one read and one change per batch.
+double fileConcurrentlyInBatches(BenchIndex& index, const Corpus& corpus, std::size_t threadCount, std::size_t batch) {
+    const auto start = Clock::now();
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < threadCount; ++t) {
+        threads.emplace_back([&, t] {
+            glimmora::text::NoLemmaTagger tagger;
+            std::vector<BenchIndex::Filing> filings;
+            for (std::size_t i = t; i < corpus.items.size(); i += threadCount) {
+                filings.push_back({corpus.items[i], corpus.words[i], corpus.dates[i]});
+                if (filings.size() == batch) {
+                    index.insertAll(filings, tagger);
+                    filings.clear();
+                }
+            }
+            index.insertAll(filings, tagger);
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    (void)index.statistics();
+    return static_cast<double>(corpus.items.size()) / seconds(Clock::now() - start);
+}
+
+struct CpuAndSwitches {
+    double cpuSeconds = 0;
+    long switches = 0;
+};
+CpuAndSwitches processUsage() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto tv = [](timeval t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return {tv(usage.ru_utime) + tv(usage.ru_stime), usage.ru_nvcsw + usage.ru_nivcsw};
+}
+
+// Why more filing threads can be slower than one: items per second, processor time and
+// context switches per item, for one item per read and change and for batches.
+void filingStudy(std::size_t n, const ZipfWords& zipf, const std::vector<DatePhrase>& phrases,
+                 const std::shared_ptr<const glimmora::text::DateDetector>& detector) {
+    std::mt19937_64 random(n * 7919 + 1);
+    const Corpus corpus = makeCorpus(n, zipf, phrases, random);
+    std::printf("\nfiling %zu items from several threads\n%8s %8s %12s %14s %16s\n", n, "threads", "batch",
+                "items/s", "CPU us/item", "switches/item");
+    for (std::size_t batch : {std::size_t{1}, std::size_t{64}}) {
+        for (std::size_t threads : {std::size_t{1}, std::size_t{2}, std::size_t{4}, std::size_t{8}}) {
+            BenchIndex index(detector, noLemmas());
+            const CpuAndSwitches before = processUsage();
+            const double rate = batch == 1 ? fileConcurrently(index, corpus, threads)
+                                           : fileConcurrentlyInBatches(index, corpus, threads, batch);
+            const CpuAndSwitches after = processUsage();
+            std::printf("%8zu %8zu %12.0f %14.1f %16.2f\n", threads, batch, rate,
+                        (after.cpuSeconds - before.cpuSeconds) * 1e6 / static_cast<double>(n),
+                        static_cast<double>(after.switches - before.switches) / static_cast<double>(n));
+        }
+    }
+}
+
 struct Row {
     std::size_t n = 0;
     double filing = 0, filingWordNet = 0, filingThreaded = 0;
@@ -386,7 +445,11 @@ Row measure(std::size_t n, const ZipfWords& zipf, const std::vector<DatePhrase>&
 
 int main(int argc, char** argv) {
     std::vector<std::size_t> sizes;
-    for (int i = 1; i < argc; ++i) sizes.push_back(static_cast<std::size_t>(std::strtoull(argv[i], nullptr, 10)));
+    bool study = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--filing-threads") study = true;
+        else sizes.push_back(static_cast<std::size_t>(std::strtoull(argv[i], nullptr, 10)));
+    }
     if (sizes.empty()) sizes = {1000, 10000, 50000};
 
     std::mt19937_64 random(42);
@@ -404,6 +467,10 @@ int main(int argc, char** argv) {
     std::printf("%zu dictionary words, Zipf s=%.1f, %zu words and %zu dates per item, %zu date phrases\n",
                 zipf.words().size(), zipfExponent, wordsPerItem, datesPerItem, phrases.size());
 
+    if (study) {
+        for (std::size_t n : sizes) filingStudy(n, zipf, phrases, detector);
+        return 0;
+    }
     std::vector<Row> rows;
     for (std::size_t n : sizes) {
         std::fprintf(stderr, "N=%zu ...\n", n);

@@ -152,6 +152,47 @@ TEST(IndexTest, WordsLongerThan64CharactersAreFiledWithoutALemma) {
     EXPECT_EQ(index.query("short"), std::vector<std::string>{"B"});
 }
 
+TEST(IndexTest, FilingSeveralItemsAtOnceFilesEachAsAloneWould) {
+    const auto detector = utcDetector();
+    const std::map<std::string, std::string> lemmas = {{"running", "run"}, {"folders", "folder"}};
+    StringIndex oneByOne(detector, factoryOf());
+    StringIndex together(detector, factoryOf());
+    struct Entry {
+        std::string item;
+        WordSet words;
+        std::vector<std::string> dates;
+    };
+    const std::vector<Entry> entries = {
+        {"A", {"running", "folders", "caf\u0065\u0301"}, {"12 March 2020"}},
+        {"B", {"run", "running", "folder"}, {"12 March 2020", "13 March 2020"}},
+        {"C", {}, {"13 March 2020"}},
+        {"D", {"caf\u00e9", "zebra"}, {}},
+        {"A", {"again"}, {}},
+    };
+    std::vector<StringIndex::Filing> filings;
+    std::vector<DateSet> allDates;
+    for (const Entry& e : entries) {
+        DateSet dates;
+        for (const std::string& phrase : e.dates) dates.insert(instantOf(*detector, phrase));
+        TableTagger tagger(lemmas);
+        oneByOne.insertDates(dates, e.item);
+        oneByOne.insertWords(e.words, e.item, tagger);
+        allDates.push_back(dates);
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) filings.push_back({entries[i].item, entries[i].words, allDates[i]});
+    TableTagger tagger(lemmas);
+    together.insertAll(filings, tagger);
+    for (const std::string query : {"run", "running", "folder", "caf\u00e9", "zebra", "again", "12 March 2020",
+                                    "13 March 2020 folder", "unde"}) {
+        auto expected = oneByOne.scoredQuery(query);
+        auto actual = together.scoredQuery(query);
+        std::sort(expected.begin(), expected.end());
+        std::sort(actual.begin(), actual.end());
+        EXPECT_EQ(actual, expected) << query;
+    }
+    EXPECT_EQ(together.statistics().keys, oneByOne.statistics().keys);
+}
+
 TEST(IndexTest, LemmaIsTheTagOfTheLastToken) {
     TableTagger tagger({{"b", "bee"}, {"a", "ay"}});
     EXPECT_EQ(StringIndex::lemmaOf(tagger, "a b"), "bee");

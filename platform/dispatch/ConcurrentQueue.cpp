@@ -13,18 +13,12 @@ namespace glimmora::dispatch {
 
 namespace {
 
-// Barriers and the reads behind them are short (the index files one item's words), and a
-// thread woken through a condition variable takes tens of microseconds to run again. So a
-// waiter first gives way a bounded number of times, rechecking, before it sleeps.
-constexpr int kSpinsBeforeSleeping = 2000;
-
+// Waiters sleep until their turn. Giving way in a loop first saved the wake-up when one
+// thread filed item after item, but with several indexer threads taking turns it burnt a
+// processor per waiter and switched threads dozens of times per item; the indexer now files
+// in batches, so a wake-up per batch costs nothing that matters.
 template <typename Predicate>
-void spinThenWait(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Predicate ready) {
-    for (int i = 0; i < kSpinsBeforeSleeping && !ready(); ++i) {
-        lock.unlock();
-        std::this_thread::yield();
-        lock.lock();
-    }
+void waitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Predicate ready) {
     cv.wait(lock, ready);
 }
 
@@ -103,7 +97,7 @@ struct ConcurrentQueue::State {
         QueueContext context(s.get());
         std::unique_lock lock(s->mutex);
         for (;;) {
-            spinThenWait(lock, s->workerWake,
+            waitFor(lock, s->workerWake,
                          [&] { return s->hasJob || (s->stopping && s->waiting.empty() && !s->barrierRunning); });
             if (!s->hasJob) {
                 return;
@@ -177,7 +171,7 @@ void ConcurrentQueue::sync(const Block& read) {
         } else {
             Turn turn;
             state->waiting.push_back(Entry{false, &turn, {}});
-            spinThenWait(lock, turn.granted_cv, [&] { return turn.granted; });
+            waitFor(lock, turn.granted_cv, [&] { return turn.granted; });
         }
     }
     OnExit done{[&state] {
@@ -210,7 +204,7 @@ void ConcurrentQueue::syncBarrier(const Block& change) {
         } else {
             Turn turn;
             state->waiting.push_back(Entry{true, &turn, {}});
-            spinThenWait(lock, turn.granted_cv, [&] { return turn.granted; });
+            waitFor(lock, turn.granted_cv, [&] { return turn.granted; });
         }
     }
     OnExit done{[&state] {
