@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -27,6 +28,18 @@
 namespace fs = std::filesystem;
 using namespace glimmora;
 using namespace glimmora::bench;
+
+namespace {
+
+double statusMegabytes(const char* field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(field, 0) == 0) return std::strtod(line.c_str() + std::strlen(field), nullptr) / 1024.0;
+    }
+    return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     fs::path corpusDir;
@@ -110,8 +123,10 @@ int main(int argc, char** argv) {
         mainLoop.runUntil([] { return false; }, std::chrono::duration_cast<std::chrono::milliseconds>(
                                                      std::chrono::duration<double>(settle)));
         const double rssSettled = residentMegabytes();
-        std::printf("resident memory %.0f s after the first batch finished: %.1f MB (%.1f KB per screenshot)\n",
-                    settle, rssSettled, rssSettled * 1024.0 / count);
+        std::printf("resident memory %.0f s after the first batch finished: %.1f MB (%.1f KB per screenshot; "
+                    "%.1f MB anonymous, %.1f MB mapped files)\n",
+                    settle, rssSettled, rssSettled * 1024.0 / count, statusMegabytes("RssAnon:"),
+                    statusMegabytes("RssFile:"));
     }
 
     source->stop();

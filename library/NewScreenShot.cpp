@@ -9,10 +9,32 @@
 
 namespace glimmora {
 
-NewScreenShot::NewScreenShot(std::string path, FileTime createDate, FileTime modifyDate, std::uint64_t fileSize)
-    : path_(std::move(path)), createDate_(createDate), modifyDate_(modifyDate), fileSize_(fileSize) {
-    const auto slash = path_.find_last_of('/');
-    fileName_ = slash == std::string::npos ? path_ : path_.substr(slash + 1);
+namespace {
+
+// Path and modification time, as equality compares them.
+std::size_t hashOf(const std::string& path, FileTime modifyDate) {
+    const std::size_t h = std::hash<std::string>{}(path);
+    const auto ticks = modifyDate.time_since_epoch().count();
+    return h ^ (std::hash<long long>{}(static_cast<long long>(ticks)) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+}
+
+}  // namespace
+
+NewScreenShot::NewScreenShot(std::string path, FileTime createDate, FileTime modifyDate, std::uint64_t fileSize) {
+    auto data = std::make_shared<Data>();
+    const auto slash = path.find_last_of('/');
+    data->fileName = slash == std::string::npos ? path : path.substr(slash + 1);
+    data->hash = hashOf(path, modifyDate);
+    data->path = std::move(path);
+    data->createDate = createDate;
+    data->modifyDate = modifyDate;
+    data->fileSize = fileSize;
+    data_ = std::move(data);
+}
+
+const std::string& NewScreenShot::empty() {
+    static const std::string none;
+    return none;
 }
 
 std::string utcKeyTimestamp(FileTime t) {
@@ -51,7 +73,7 @@ std::optional<std::pair<FileTime, std::uint64_t>> currentVersion(const std::stri
 
 }  // namespace
 
-std::string NewScreenShot::cacheKey() const { return path_ + utcKeyTimestamp(modifyDate_); }
+std::string NewScreenShot::cacheKey() const { return path() + utcKeyTimestamp(modifyDate()); }
 
 void NewScreenShot::searchableRepresentation(const IndexContext& context, text::WordTokenizer& tokenizer,
                                              const std::function<void(double)>& progress,
@@ -75,12 +97,12 @@ void NewScreenShot::searchableRepresentation(const IndexContext& context, text::
 
 void NewScreenShot::storeOnceSettled(ImageWordsCache& cache, const std::vector<std::string>& strings) const {
     const auto decision =
-        cacheStoreDecision(modifyDate_, fileSize_, currentVersion(path_), std::chrono::system_clock::now());
+        cacheStoreDecision(modifyDate(), fileSize(), currentVersion(path()), std::chrono::system_clock::now());
     switch (decision.when) {
         case CacheStoreTime::now: cache.writeToCache(*this, strings); break;
         case CacheStoreTime::later:
             cache.writeToCacheLater(std::chrono::duration_cast<dispatch::Clock::duration>(decision.delay), cacheKey(),
-                                    strings, [path = path_, modified = modifyDate_, size = fileSize_] {
+                                    strings, [path = path(), modified = modifyDate(), size = fileSize()] {
                                         return cacheStoreDecision(modified, size, currentVersion(path),
                                                                   std::chrono::system_clock::now())
                                                    .when == CacheStoreTime::now;

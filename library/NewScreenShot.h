@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <utility>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,19 +21,25 @@ using FileTime = std::chrono::system_clock::time_point;
 
 // One image file of the watched folder. Equal (and hashed) by path and modification date,
 // at full precision: a modified file is a new item, an unchanged file lists as the same.
+//
+// A handle to one immutable record: the folder's list, the index, the search results and
+// the grid all hold the same record, so passing a list of a hundred thousand screenshots
+// along copies no text, and equality and hashing rarely need to look at the path (the hash
+// is worked out once).
 class NewScreenShot final : public ImageFile {
 public:
     NewScreenShot() = default;
     NewScreenShot(std::string path, FileTime createDate, FileTime modifyDate, std::uint64_t fileSize);
 
-    const std::string& path() const { return path_; }
-    const std::string& fileName() const { return fileName_; }
-    FileTime createDate() const { return createDate_; }
-    FileTime modifyDate() const { return modifyDate_; }
-    std::uint64_t fileSize() const { return fileSize_; }
+    const std::string& path() const { return data_ ? data_->path : empty(); }
+    const std::string& fileName() const { return data_ ? data_->fileName : empty(); }
+    FileTime createDate() const { return data_ ? data_->createDate : FileTime{}; }
+    FileTime modifyDate() const { return data_ ? data_->modifyDate : FileTime{}; }
+    std::uint64_t fileSize() const { return data_ ? data_->fileSize : 0; }
+    std::size_t hash() const { return data_ ? data_->hash : 0; }
 
     // The file's path; the desktop's "file://" form is made where a URL is handed out.
-    std::filesystem::path url() const override { return path_; }
+    std::filesystem::path url() const override { return path(); }
     // The path followed directly by the modification time in UTC, whole seconds:
     // "/home/a/s.png2020-01-02 03:04:05 +0000". Existing words caches hold this text.
     std::string cacheKey() const override;
@@ -45,7 +52,8 @@ public:
                                   const std::function<void(SearchableRepresentation)>& completion) const;
 
     bool operator==(const NewScreenShot& other) const {
-        return modifyDate_ == other.modifyDate_ && path_ == other.path_;
+        if (data_ == other.data_) return true;
+        return hash() == other.hash() && modifyDate() == other.modifyDate() && path() == other.path();
     }
 
 private:
@@ -53,11 +61,17 @@ private:
     // for another version, and never when the file has changed meanwhile.
     void storeOnceSettled(ImageWordsCache& cache, const std::vector<std::string>& strings) const;
 
-    std::string path_;
-    std::string fileName_;
-    FileTime createDate_{};
-    FileTime modifyDate_{};
-    std::uint64_t fileSize_ = 0;
+    struct Data {
+        std::string path;
+        std::string fileName;
+        FileTime createDate{};
+        FileTime modifyDate{};
+        std::uint64_t fileSize = 0;
+        std::size_t hash = 0;
+    };
+    static const std::string& empty();
+
+    std::shared_ptr<const Data> data_;
 };
 
 // Lists run newest modification first; a stable sort with this keeps files of equal
@@ -88,9 +102,5 @@ std::string utcKeyTimestamp(FileTime t);
 
 template <>
 struct std::hash<glimmora::NewScreenShot> {
-    std::size_t operator()(const glimmora::NewScreenShot& s) const noexcept {
-        const std::size_t h = std::hash<std::string>{}(s.path());
-        const auto ticks = s.modifyDate().time_since_epoch().count();
-        return h ^ (std::hash<long long>{}(static_cast<long long>(ticks)) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
-    }
+    std::size_t operator()(const glimmora::NewScreenShot& s) const noexcept { return s.hash(); }
 };
