@@ -3,14 +3,15 @@
 //   cold: an empty words cache, so every screenshot goes through OCR;
 //   cached: the folder and words cache that an earlier run left in --work (a cold run's own
 //   cache, so both runs hold the same words).
-// --settle S: the resident memory again S seconds after the first batch finished (the
-// recognition engines and freed memory are handed back by then).
+// --settle S (repeatable): the resident memory again S seconds after the first batch
+// finished (recognition engines and freed memory are handed back meanwhile).
 // --work DIR: build the folder and cache there and keep them (default: a temporary folder,
 // removed at the end).
 // The heap arenas are limited as the application limits them.
 // Usage: folder_bench --corpus DIR [--mode warm|cold|cached] [--count N] [--workers W] [--settle S] [--work DIR]
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -46,7 +47,7 @@ int main(int argc, char** argv) {
     std::string mode = "warm";
     int count = 0;
     int workers = 8;
-    double settle = 0;
+    std::vector<double> settles;
     fs::path keptWork;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
@@ -54,7 +55,7 @@ int main(int argc, char** argv) {
         else if (flag == "--mode") mode = argv[i + 1];
         else if (flag == "--count") count = std::atoi(argv[i + 1]);
         else if (flag == "--workers") workers = std::atoi(argv[i + 1]);
-        else if (flag == "--settle") settle = std::atof(argv[i + 1]);
+        else if (flag == "--settle") settles.push_back(std::atof(argv[i + 1]));
         else if (flag == "--work") keptWork = argv[i + 1];
     }
     if (corpusDir.empty() || (mode != "warm" && mode != "cold" && mode != "cached") ||
@@ -119,16 +120,19 @@ int main(int argc, char** argv) {
     const double rssAfter = residentMegabytes();
     std::printf("resident memory: %.1f MB before, %.1f MB after indexing (%.1f KB per screenshot)\n", rssBefore,
                 rssAfter, rssAfter * 1024.0 / count);
-    if (settle > 0) {
-        mainLoop.runUntil([] { return false; }, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                     std::chrono::duration<double>(settle)));
+    // Seconds after the first batch finished, ascending.
+    std::sort(settles.begin(), settles.end());
+    const auto finished = std::chrono::steady_clock::now();
+    for (double settle : settles) {
+        const auto at = finished + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                       std::chrono::duration<double>(settle));
+        mainLoop.runUntil([&] { return std::chrono::steady_clock::now() >= at; }, std::chrono::hours(1));
         const double rssSettled = residentMegabytes();
         std::printf("resident memory %.0f s after the first batch finished: %.1f MB (%.1f KB per screenshot; "
                     "%.1f MB anonymous, %.1f MB mapped files)\n",
                     settle, rssSettled, rssSettled * 1024.0 / count, statusMegabytes("RssAnon:"),
                     statusMegabytes("RssFile:"));
     }
-
     source->stop();
     source.reset();
     ImageWordsCache::setShared(nullptr);

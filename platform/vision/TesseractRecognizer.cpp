@@ -6,6 +6,8 @@
 #include <mutex>
 #include <utility>
 
+#include <tesseract/baseapi.h>
+
 #include "platform/memory/FreedMemory.h"
 #include "platform/vision/IdleEnginePool.h"
 #include "platform/vision/ImageDecoder.h"
@@ -45,7 +47,12 @@ void addUnseenLines(std::vector<RecognizedLine>& lines, std::vector<RecognizedLi
 class TesseractRecognizer final : public TextRecognizer {
 public:
     explicit TesseractRecognizer(RecognizerOptions options)
-        : options_(std::move(options)), engines_({}, [] { memory::returnFreedMemoryToSystem(); }) {}
+        : options_(std::move(options)), engines_({}, [] {
+              // The dictionaries that ended engines shared stay cached by Tesseract for the
+              // next engine to start; only the ones no engine uses any more are dropped.
+              tesseract::TessBaseAPI::ClearPersistentCache();
+              memory::returnFreedMemoryToSystem();
+          }) {}
 
     RecognitionResult recognize(const std::filesystem::path& file, const ProgressHandler& progress) override {
         silenceImagingLibraries();
