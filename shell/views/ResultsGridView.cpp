@@ -34,17 +34,31 @@ ResultsGridView::~ResultsGridView() {
 }
 
 void ResultsGridView::setItems(std::vector<NewScreenShot> items) {
-    std::unordered_map<NewScreenShot, std::size_t> newIndex;
-    newIndex.reserve(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i) newIndex.emplace(items[i], i);
+    // Only the few screenshots that cells show or that are selected need finding in the
+    // new list: one pass looks them up in a table of their own, and stops once all are
+    // found. (A table of the whole list cost more than the rest of an update of a large
+    // folder together.)
+    std::unordered_map<NewScreenShot, std::optional<std::size_t>> shown;
+    for (const Slot& slot : slots_) {
+        if (slot.index) shown.emplace(items_[*slot.index], std::nullopt);
+    }
+    for (const std::size_t old : selection_) shown.emplace(items_[old], std::nullopt);
+    std::size_t missing = shown.size();
+    for (std::size_t i = 0; i < items.size() && missing > 0; ++i) {
+        const auto found = shown.find(items[i]);
+        if (found != shown.end() && !found->second) {
+            found->second = i;  // its first place, as before
+            --missing;
+        }
+    }
     // A cell that shows a screenshot still in the list moves with it; the others are
     // recycled by the next layout pass.
     std::set<std::size_t> taken;
     for (Slot& slot : slots_) {
         if (!slot.index) continue;
-        const auto found = newIndex.find(items_[*slot.index]);
-        if (found != newIndex.end() && taken.insert(found->second).second) {
-            slot.index = found->second;
+        const std::optional<std::size_t> found = shown.at(items_[*slot.index]);
+        if (found && taken.insert(*found).second) {
+            slot.index = *found;
         } else {
             slot.index = std::nullopt;
             slot.cell->view()->notify();
@@ -55,7 +69,7 @@ void ResultsGridView::setItems(std::vector<NewScreenShot> items) {
     }
     std::set<std::size_t> selection;
     for (const std::size_t old : selection_) {
-        if (const auto found = newIndex.find(items_[old]); found != newIndex.end()) selection.insert(found->second);
+        if (const std::optional<std::size_t> found = shown.at(items_[old])) selection.insert(*found);
     }
     items_ = std::move(items);
     selection_ = std::move(selection);
