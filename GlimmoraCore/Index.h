@@ -210,6 +210,15 @@ public:
         return items;
     }
 
+    // The same, naming the index's own copies of the items instead of copying them: the
+    // references stay valid as long as the index (an item is stored once and never moves).
+    std::vector<std::reference_wrapper<const Item>> queryReferences(std::string_view text) const {
+        std::vector<std::reference_wrapper<const Item>> items;
+        runQuery(text, [&](std::size_t count) { items.reserve(count); },
+                 [&](const Item& item, double) { items.push_back(std::cref(item)); });
+        return items;
+    }
+
     // The same query with each item's summed score, highest first.
     std::vector<std::pair<Item, double>> scoredQuery(std::string_view text) const {
         std::vector<std::pair<Item, double>> scored;

@@ -403,7 +403,8 @@ Row measure(std::size_t n, const ZipfWords& zipf, const std::vector<DatePhrase>&
     }
 
     const auto query = [&](BenchIndex& idx) {
-        return [&idx](const std::string& text) { return idx.query(text).size(); };
+        // The items as the index holds them: copying each path would measure the copies.
+        return [&idx](const std::string& text) { return idx.queryReferences(text).size(); };
     };
     row.exact = meanMicros(shortTerms, query(*index), row.hitsExact);
     row.substring = meanMicros(substrings, query(*index), row.hitsSubstring);

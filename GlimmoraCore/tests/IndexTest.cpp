@@ -193,6 +193,19 @@ TEST(IndexTest, FilingSeveralItemsAtOnceFilesEachAsAloneWould) {
     EXPECT_EQ(together.statistics().keys, oneByOne.statistics().keys);
 }
 
+TEST(IndexTest, QueryReferencesNameTheIndexsOwnItemsInTheQuerysOrder) {
+    StringIndex index(nullptr, factoryOf());
+    file(index, "A", {"folder", "open"});
+    file(index, "B", {"folder"});
+    const auto references = index.queryReferences("open folder");
+    std::vector<std::string> named;
+    for (const std::string& item : references) named.push_back(item);
+    EXPECT_EQ(named, index.query("open folder"));
+    EXPECT_EQ(named, (std::vector<std::string>{"A", "B"}));
+    // The same stored item every time.
+    EXPECT_EQ(&index.queryReferences("folder").front().get(), &references.front().get());
+}
+
 TEST(IndexTest, LemmaIsTheTagOfTheLastToken) {
     TableTagger tagger({{"b", "bee"}, {"a", "ay"}});
     EXPECT_EQ(StringIndex::lemmaOf(tagger, "a b"), "bee");
