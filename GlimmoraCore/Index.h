@@ -4,6 +4,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -130,39 +131,43 @@ public:
         const DateSet& dates;
     };
 
-    // Files several items at once, each as insertDates and insertWords would: one read
-    // splits the words of all of them, each new word is lemmatised once, and one change
-    // files them all. Indexer threads that file one item at a time take turns on the
-    // queue for every item; in one change they take none.
+    // Files several items, each as insertDates and insertWords would, with one read for
+    // all of them (each new word lemmatised once) on the caller's thread. The change joins
+    // those of other callers: while one is queued, later filings ride along with it, so
+    // indexer threads filing at the same time do not take turns on the queue once per item.
+    // As with the other changes, it is queued when the call returns.
     void insertAll(std::span<const Filing> filings, text::LemmaTagger& tagger) {
         if (filings.empty()) return;
-        struct Prepared {
-            std::vector<text::Instant> days;
+        struct Words {
             std::vector<std::string> composed;  // the non-ASCII words, composed
-            std::vector<std::string_view> words;
-            std::vector<detail::IndexStorage::KeyId> knownKeys;
+            std::vector<std::string_view> all;
             std::vector<std::string_view> unknown;
-            std::vector<std::string> filedTexts;
         };
+        std::vector<Words> words(filings.size());
         std::vector<Prepared> prepared(filings.size());
         for (std::size_t i = 0; i < filings.size(); ++i) {
             Prepared& p = prepared[i];
+            Words& w = words[i];
             p.days.reserve(filings[i].dates.size());
             for (text::Instant date : filings[i].dates) p.days.push_back(dayOf(date));
-            p.words.reserve(filings[i].words.size());
+            w.all.reserve(filings[i].words.size());
             for (const std::string& word : filings[i].words) {
-                if (text::isAscii(word)) p.words.push_back(word);
-                else p.composed.push_back(text::toNFC(word));
+                if (text::isAscii(word)) w.all.push_back(word);
+                else w.composed.push_back(text::toNFC(word));
             }
-            p.words.insert(p.words.end(), p.composed.begin(), p.composed.end());
+            w.all.insert(w.all.end(), w.composed.begin(), w.composed.end());
         }
         accessQueue_.sync([&] {
-            for (Prepared& p : prepared) storage_.findKeys(p.words, p.knownKeys, p.unknown);
+            for (std::size_t i = 0; i < filings.size(); ++i) {
+                storage_.findKeys(words[i].all, prepared[i].knownKeys, words[i].unknown);
+            }
         });
         std::unordered_map<std::string_view, std::string> lemmas;
-        for (Prepared& p : prepared) {
-            p.filedTexts.reserve(p.unknown.size());
-            for (std::string_view word : p.unknown) {
+        for (std::size_t i = 0; i < filings.size(); ++i) {
+            Prepared& p = prepared[i];
+            p.item = filings[i].item;
+            p.filedTexts.reserve(words[i].unknown.size());
+            for (std::string_view word : words[i].unknown) {
                 auto [at, isNew] = lemmas.try_emplace(word);
                 if (isNew) {
                     std::optional<std::string> lemma =
@@ -171,29 +176,13 @@ public:
                 }
                 p.filedTexts.push_back(at->second);
             }
-            // What the change needs is copied out; the views die with the representations.
-            p.unknown.clear();
-            p.words.clear();
-            p.composed.clear();
         }
-        lemmas.clear();
-        std::vector<Item> items;
-        items.reserve(filings.size());
-        for (const Filing& filing : filings) items.push_back(filing.item);
-        accessQueue_.asyncBarrier([this, items = std::move(items), prepared = std::move(prepared)]() mutable {
-            for (std::size_t i = 0; i < items.size(); ++i) {
-                Prepared& p = prepared[i];
-                if (p.days.empty() && p.knownKeys.empty() && p.filedTexts.empty()) continue;
-                const detail::IndexStorage::ItemId id = idFor(items[i]);
-                for (text::Instant day : p.days) storage_.fileDate(id, day);
-                if (p.knownKeys.empty() && p.filedTexts.empty()) continue;
-                std::vector<detail::IndexStorage::KeyId> keys = std::move(p.knownKeys);
-                for (const std::string& text : p.filedTexts) keys.push_back(storage_.keyFor(text));
-                std::sort(keys.begin(), keys.end());
-                keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-                storage_.fileWords(id, std::move(keys));
-            }
-        });
+        std::lock_guard lock(pendingMutex_);
+        pending_.insert(pending_.end(), std::make_move_iterator(prepared.begin()),
+                        std::make_move_iterator(prepared.end()));
+        if (drainQueued_) return;
+        drainQueued_ = true;
+        accessQueue_.asyncBarrier([this] { filePending(); });
     }
 
     void removeItem(const Item& item) {
@@ -308,6 +297,37 @@ private:
         bool operator()(ItemRef a, ItemRef b) const { return a.get() == b.get(); }
     };
 
+    // One item's filing as insertAll prepared it: the keys it found, the texts of the new
+    // words (their lemmas) and the days of its dates.
+    struct Prepared {
+        Item item;
+        std::vector<text::Instant> days;
+        std::vector<detail::IndexStorage::KeyId> knownKeys;
+        std::vector<std::string> filedTexts;
+    };
+
+    // Inside a barrier: files everything insertAll handed over until now.
+    void filePending() {
+        std::vector<Prepared> filings;
+        {
+            std::lock_guard lock(pendingMutex_);
+            drainQueued_ = false;
+            filings.swap(pending_);
+        }
+        for (Prepared& p : filings) {
+            if (p.days.empty() && p.knownKeys.empty() && p.filedTexts.empty()) continue;
+            const detail::IndexStorage::ItemId id = idFor(p.item);
+            for (text::Instant day : p.days) storage_.fileDate(id, day);
+            if (p.knownKeys.empty() && p.filedTexts.empty()) continue;
+            std::vector<detail::IndexStorage::KeyId> keys = std::move(p.knownKeys);
+            for (const std::string& text : p.filedTexts) keys.push_back(storage_.keyFor(text));
+            // The filed texts are a set: a lemma equal to a held word counts once.
+            std::sort(keys.begin(), keys.end());
+            keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+            storage_.fileWords(id, std::move(keys));
+        }
+    }
+
     // Inside a barrier: the item's id, given on its first filing and kept for its life, so
     // an item filed again after its removal gets its old id back.
     detail::IndexStorage::ItemId idFor(const Item& item) {
@@ -349,6 +369,11 @@ private:
     detail::IndexStorage storage_;
     std::deque<Item> items_;  // by id; a deque keeps them in place for ids_
     std::unordered_map<ItemRef, detail::IndexStorage::ItemId, ItemRefHash, ItemRefEqual> ids_;
+
+    // Filings insertAll prepared, waiting for the change queued to file them.
+    std::mutex pendingMutex_;
+    std::vector<Prepared> pending_;
+    bool drainQueued_ = false;
 
     const std::shared_ptr<const text::DateDetector> detector_;
     const LemmaTaggerFactory makeTagger_;

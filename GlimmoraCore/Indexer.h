@@ -253,7 +253,9 @@ private:
             std::lock_guard lock(call.mutex);
             if (call.tagger == nullptr || call.completed) return;
             call.completed = true;
-            file(item, std::move(representation), *call.tagger);
+            // Filed together with what other operations file at the same time.
+            const typename Index<Item>::Filing filing{item, representation.words, representation.dates};
+            index.insertAll(std::span(&filing, 1), *call.tagger);
             if (!initialPass) return;
             progressQueue.sync([&] {
                 // The item's share is whole now; a stray progress call after this must not
@@ -262,35 +264,6 @@ private:
                 call.lastProgress = 1.0;
                 call.progressClosed = true;
             });
-        }
-
-        // Files the item, together with whatever other operations completed meanwhile: the
-        // first to arrive files for everyone until nothing is left, so operations never
-        // take turns on the index for one item each. The tagger is the caller's own.
-        void file(const Item& item, SearchableRepresentation representation, text::LemmaTagger& tagger) {
-            std::unique_lock lock(filingMutex);
-            pendingFilings.push_back({item, std::move(representation)});
-            if (filing) return;  // the thread filing now takes it along
-            filing = true;
-            while (!pendingFilings.empty()) {
-                std::vector<std::pair<Item, SearchableRepresentation>> batch;
-                batch.swap(pendingFilings);
-                lock.unlock();
-                try {
-                    std::vector<typename Index<Item>::Filing> filings;
-                    filings.reserve(batch.size());
-                    for (const auto& [filed, words] : batch) filings.push_back({filed, words.words, words.dates});
-                    index.insertAll(filings, tagger);
-                } catch (...) {
-                    // Out of memory: the next item to complete files what is left.
-                    lock.lock();
-                    filing = false;
-                    throw;
-                }
-                batch.clear();
-                lock.lock();
-            }
-            filing = false;
         }
 
         // Only on the progress queue.
@@ -312,10 +285,6 @@ private:
         std::optional<int> startingItemsCount;
         detail::ThreadSafeVendor<TaggerAndTokenizer> vendor;
         const std::function<void(const Item&)> itemFailed;
-        // Completed items waiting to be filed, and whether a thread is filing them.
-        std::mutex filingMutex;
-        std::vector<std::pair<Item, SearchableRepresentation>> pendingFilings;
-        bool filing = false;
         dispatch::SerialQueue progressQueue{"com.korvane.glimmora.progressQueue"};
         double completed = 0.0;
         std::atomic<bool> stopped{false};

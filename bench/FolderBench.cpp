@@ -7,7 +7,8 @@
 // finished (recognition engines and freed memory are handed back meanwhile).
 // --work DIR: build the folder and cache there and keep them (default: a temporary folder,
 // removed at the end).
-// The heap arenas are limited as the application limits them.
+// The heap arenas are limited as the application limits them (BENCH_NO_ARENA_LIMIT=1 leaves
+// the allocator's default, to see what the limit saves).
 // Usage: folder_bench --corpus DIR [--mode warm|cold|cached] [--count N] [--workers W] [--settle S] [--work DIR]
 #include <unistd.h>
 
@@ -65,7 +66,7 @@ int main(int argc, char** argv) {
                      "[--settle S] [--work DIR]\n");
         return 2;
     }
-    memory::limitHeapArenas(memory::applicationHeapArenas);
+    if (!std::getenv("BENCH_NO_ARENA_LIMIT")) memory::limitHeapArenas(memory::applicationHeapArenas);
     const Corpus corpus = loadCorpus(corpusDir);
     if (corpus.images.empty()) {
         std::fprintf(stderr, "no images in %s\n", corpusDir.c_str());
