@@ -2,6 +2,12 @@
 
 namespace glimmora::dock {
 
+// The boolean property (Qt's dynamic properties) that puts a top-level window under the
+// taskbar policy. Only the search window carries it: the preferences window and the
+// walkthrough keep their taskbar entry whatever the policy says, since a minimised window
+// without one could not be brought back.
+inline constexpr const char* kFollowsTaskbarPolicyProperty = "glimmoraFollowsTaskbarPolicy";
+
 // Whether the application shows up among the desktop's running applications (a taskbar
 // or dock entry with its own window menu) or only as its status icon, and bringing it to
 // the front.

@@ -20,7 +20,7 @@ namespace {
 constexpr const char* kHiddenFromTaskbar = "glimmoraHiddenFromTaskbar";
 
 bool isManaged(const QWidget& widget) {
-    if (!widget.isWindow()) {
+    if (!widget.isWindow() || !widget.property(dock::kFollowsTaskbarPolicyProperty).toBool()) {
         return false;
     }
     // Windows the window manager never sees (the tray icon, pop-ups) have no taskbar entry

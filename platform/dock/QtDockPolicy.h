@@ -6,8 +6,9 @@
 // for the application, and carry _NET_WM_STATE_SKIP_TASKBAR and _NET_WM_STATE_SKIP_PAGER,
 // so taskbars and pagers skip them). A window that changes kind while on screen is shown
 // again in the same place. Windows shown later follow the
-// policy in force: it is applied before they reach the screen. Dialogs, menus and other
-// windows that are not ordinary top-level windows are left alone.
+// policy in force: it is applied before they reach the screen. Only windows that carry
+// dock::kFollowsTaskbarPolicyProperty are governed; dialogs, menus and every other window
+// are left alone.
 #include <cstdint>
 #include <optional>
 #include <vector>

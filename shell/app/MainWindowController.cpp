@@ -24,6 +24,7 @@
 #include "library/PreferencesDataSource.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/preview/PreviewPanel.h"
+#include "platform/dock/DockPolicy.h"
 #include "platform/reporting/UsageReporter.h"
 #include "shell/app/DragOutResult.h"
 #include "platform/sharing/SharingService.h"
@@ -109,6 +110,7 @@ void MainWindowController::setUpWindow() {
     // Above ordinary windows, without a title bar; whether it has a taskbar entry is the
     // taskbar policy's business.
     w.setWindowFlags(w.windowFlags() | Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    w.setProperty(dock::kFollowsTaskbarPolicyProperty, true);
     w.setWindowTitle(QStringLiteral("Glimmora"));
     auto* layout = new QVBoxLayout(&w);  // owned by the window
     layout->setContentsMargins(w.shadowMargins());

@@ -27,9 +27,13 @@ protected:
     void SetUp() override { testApplication(); }
 };
 
+// A window that follows the taskbar policy, as the search window does.
+void governed(QWidget& window) { window.setProperty(dock::kFollowsTaskbarPolicyProperty, true); }
+
 TEST_F(QtDockPolicyTest, TogglesVisibleWindowsBetweenTaskbarAndToolWindows) {
     QtDockPolicy policy;
     QWidget window;
+    governed(window);
     window.setWindowTitle("Glimmora");
     window.resize(320, 200);
     window.show();
@@ -51,6 +55,7 @@ TEST_F(QtDockPolicyTest, WindowsShownLaterFollowThePolicy) {
     policy.setShowsInTaskbar(false);
 
     QWidget window;
+    governed(window);
     window.show();
     EXPECT_EQ(window.windowType(), Qt::Tool);
     ASSERT_NE(window.windowHandle(), nullptr);
@@ -58,6 +63,7 @@ TEST_F(QtDockPolicyTest, WindowsShownLaterFollowThePolicy) {
     EXPECT_TRUE(window.isVisible());
 
     QWidget hidden;
+    governed(hidden);
     policy.setShowsInTaskbar(true);
     EXPECT_EQ(window.windowType(), Qt::Window);
     hidden.show();
@@ -75,6 +81,21 @@ TEST_F(QtDockPolicyTest, LeavesOtherKindsOfWindowsAlone) {
     policy.setShowsInTaskbar(true);
     EXPECT_EQ(ownTool.windowType(), Qt::Tool);
     EXPECT_EQ(dialog.windowType(), Qt::Dialog);
+}
+
+TEST_F(QtDockPolicyTest, OrdinaryWindowsWithoutThePropertyKeepTheirTaskbarEntry) {
+    QtDockPolicy policy;
+    QWidget preferences;
+    preferences.show();
+    policy.setShowsInTaskbar(false);
+    EXPECT_EQ(preferences.windowType(), Qt::Window);
+    QWidget later;
+    later.show();
+    EXPECT_EQ(later.windowType(), Qt::Window);
+    const WId before = preferences.winId();
+    policy.setShowsInTaskbar(true);
+    policy.setShowsInTaskbar(false);
+    EXPECT_EQ(preferences.winId(), before);  // never recreated under the person's click
 }
 
 TEST_F(QtDockPolicyTest, WindowsOutsideTheWindowManagerKeepTheirKind) {
