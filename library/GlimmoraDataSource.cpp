@@ -205,6 +205,37 @@ void GlimmoraDataSource::migrateLegacyDirectories() {
     saveDirectories();
 }
 
+std::vector<std::size_t> GlimmoraDataSource::listedUnavailableDirectories() const {
+    std::vector<std::size_t> listed;
+    for (std::size_t i = 0; i < unavailableDirectories_.size(); ++i) {
+        const auto path = savedPathText(unavailableDirectories_[i]);
+        if (path && directoryForURL(*path)) continue;
+        listed.push_back(i);
+    }
+    return listed;
+}
+
+std::vector<std::optional<std::string>> GlimmoraDataSource::unavailableDirectoryPaths() const {
+    std::vector<std::optional<std::string>> paths;
+    for (std::size_t i : listedUnavailableDirectories()) paths.push_back(savedPathText(unavailableDirectories_[i]));
+    return paths;
+}
+
+void GlimmoraDataSource::removeUnavailableDirectories(const std::set<std::size_t>& positions) {
+    const auto listed = listedUnavailableDirectories();
+    std::set<std::size_t> doomed;
+    for (std::size_t position : positions) {
+        if (position < listed.size()) doomed.insert(listed[position]);
+    }
+    if (doomed.empty()) return;
+    std::vector<nlohmann::json> kept;
+    for (std::size_t i = 0; i < unavailableDirectories_.size(); ++i) {
+        if (!doomed.contains(i)) kept.push_back(std::move(unavailableDirectories_[i]));
+    }
+    unavailableDirectories_ = std::move(kept);
+    saveDirectories();
+}
+
 void GlimmoraDataSource::saveDirectories() {
     const auto list = directories_.value();
     nlohmann::json array = nlohmann::json::array();

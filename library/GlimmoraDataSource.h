@@ -129,6 +129,14 @@ public:
     // it was taken. The shell shows it.
     std::optional<std::string> takeSettingsNotice();
 
+    // The path texts (percent-encoded, as saved) of the saved folders kept aside because
+    // they could not be found at launch (an unplugged disk), in saved order; one that was
+    // added again meanwhile is not listed. Absent for an entry without a readable path.
+    std::vector<std::optional<std::string>> unavailableDirectoryPaths() const;
+    // Forgets the kept-aside folders at these positions of unavailableDirectoryPaths()
+    // and saves; positions outside the list are ignored.
+    void removeUnavailableDirectories(const std::set<std::size_t>& positions);
+
     // The saved folders in the order they were added.
     const reactive::Published<std::vector<Directory>>& directories() const { return directories_; }
     // An empty list until a folder is first selected; absent after every change of the
@@ -155,6 +163,8 @@ private:
     void saveDirectories();
     void checkStoredSettings();
     void noteSettingsSetAside(std::string_view reason, bool kept);
+    // Indexes into unavailableDirectories_ of the entries unavailableDirectoryPaths lists.
+    std::vector<std::size_t> listedUnavailableDirectories() const;
     void setSelectedDataSource(std::shared_ptr<DirectoryDataSource> dataSource);
     void stopSelectedDataSource();
     void bindSelectedDataSource();

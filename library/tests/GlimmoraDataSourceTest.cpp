@@ -434,6 +434,37 @@ TEST_F(GlimmoraDataSourceTest, ASavedFolderThatIsAwayIsKeptAndComesBack) {
     EXPECT_EQ(storedList().size(), 2u);
 }
 
+TEST_F(GlimmoraDataSourceTest, FoldersThatAreAwayAreListedAndCanBeForgotten) {
+    const auto away = makeFolder("away");
+    const auto gone = makeFolder("gone");
+    const auto b = makeFolder("b");
+    launch();
+    model->addDirectory(away.string());
+    model->addDirectory(gone.string());
+    model->selectDirectory(model->addDirectory(b.string()));
+    EXPECT_TRUE(model->unavailableDirectoryPaths().empty());
+
+    fs::rename(away, dir.path() / "away-elsewhere");
+    fs::rename(gone, dir.path() / "gone-elsewhere");
+    launch();
+    EXPECT_EQ(model->unavailableDirectoryPaths(),
+              (std::vector<std::optional<std::string>>{pathText(away), pathText(gone)}));
+
+    model->removeUnavailableDirectories({0, 7});
+    EXPECT_EQ(model->unavailableDirectoryPaths(), std::vector<std::optional<std::string>>{pathText(gone)});
+    EXPECT_EQ(storedList().size(), 2u);
+    EXPECT_EQ(watchedPath(), pathText(b));  // the live selection is left alone
+    launch();
+    EXPECT_EQ(model->unavailableDirectoryPaths(), std::vector<std::optional<std::string>>{pathText(gone)});
+
+    // One that came back and was added again is no longer listed as away.
+    fs::rename(dir.path() / "gone-elsewhere", gone);
+    model->addDirectory(gone.string());
+    EXPECT_TRUE(model->unavailableDirectoryPaths().empty());
+    model->removeUnavailableDirectories({0});
+    EXPECT_EQ(storedList().size(), 2u);
+}
+
 TEST_F(GlimmoraDataSourceTest, DamagedSavedEntriesAreDroppedAndTheRestLoad) {
     const auto a = makeFolder("a");
     const auto good = Directory::make(a.string());
