@@ -78,7 +78,10 @@ std::optional<std::string> GnomeScreenshotFolder::folder() const {
     gchar* text = g_settings_get_string(settings_->settings, kFolderKey);
     std::string value = text ? text : "";
     g_free(text);
-    return folderFromSetting(value, files::homeDirectory().value_or("/").string());
+    const auto home = files::homeDirectory();
+    // Without a home folder a "~" cannot be expanded; such a value names no folder.
+    if (!home && !value.empty() && value.front() == '~') return std::nullopt;
+    return folderFromSetting(value, home ? home->string() : std::string());
 }
 
 bool GnomeScreenshotFolder::setFolder(const std::string& path) {

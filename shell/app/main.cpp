@@ -18,6 +18,7 @@
 #include "platform/dock/X11Activation.h"
 #include "platform/thumbnails/QtThumbnailGenerator.h"
 #include "preferences/ftue/FTUEController.h"
+#include "preferences/PreferencesWindowController.h"
 #include "shell/app/AppDelegate.h"
 #include "shell/app/GlimmoraApplication.h"
 #include "shell/app/MainWindowController.h"
@@ -119,6 +120,12 @@ int main(int argc, char** argv) {
         services.statusItemWindowFrame = [&tray]() -> std::optional<QRect> {
             return tray ? tray->frame() : std::nullopt;
         };
+        // The preferences' shortcut recorder pauses the same binder while it records.
+        services.makePreferencesWindow = [&running](GlimmoraDataSourceHelper& helper) {
+            PreferencesWindowController::Options options;
+            if (running) options.binder = running->shortcutBinder();
+            return std::unique_ptr<AppWindow>(std::make_unique<PreferencesWindowController>(helper, std::move(options)));
+        };
         AppDelegate delegate(std::move(services));
         running = &delegate;
 
@@ -140,6 +147,7 @@ int main(int argc, char** argv) {
         QTimer::singleShot(0, &app, [&delegate] { delegate.applicationDidFinishLaunching(); });
         result = app.exec();
     }
+    panels::setDefaultFolderPanelFactory(nullptr);
     dispatch::MainQueue::setExecutor(nullptr);
     return result;
 }
