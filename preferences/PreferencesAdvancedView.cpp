@@ -28,6 +28,7 @@ PreferencesAdvancedView::PreferencesAdvancedView(QWidget* parent) : QWidget(pare
     warningLabel_ = pane::makeLabel(QStringLiteral("Fast indexing may decrease battery life"), this, 11);
     divider_ = new DividerView(this);
     locationLabel_ = pane::makeLabel(QString(), this);
+    locationLabel_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     locationButton_ = pane::makePushButton(QStringLiteral("Choose a custom folder"), this);
     thirdDivider_ = new DividerView(this);
     animationsLabel_ = pane::makeLabel(QStringLiteral("Toggle the screenshot tool's floating preview"), this, 11);
@@ -79,10 +80,10 @@ void PreferencesAdvancedView::applyContent(const PreferencesAdvancedViewContent&
     sizeLabel_->setText(QString::fromStdString(byteCountText(content.size)) + QStringLiteral(" of cached data"));
     defaultButton_->setChecked(content.speed == IndexSpeed::standard);
     fastButton_->setChecked(content.speed == IndexSpeed::fast);
-    // The words stay whole; a long path gives way in its middle.
-    const QString prefix = locationPrefix(content.locationIsSaveLocation);
-    const int room = width() - 40 - locationLabel_->fontMetrics().horizontalAdvance(prefix);
-    locationLabel_->setText(prefix + pane::elidedMiddle(*locationLabel_, QString::fromStdString(content.location), room));
+    // The words on one line, the path on the next; a long path gives way in its middle.
+    const QString prefix = locationPrefix(content.locationIsSaveLocation).trimmed();
+    locationLabel_->setText(prefix + QLatin1Char('\n') +
+                            pane::elidedMiddle(*locationLabel_, QString::fromStdString(content.location), width() - 40));
     locationLabel_->setToolTip(locationText(content.location, content.locationIsSaveLocation));
     showPreviewCheck_->setChecked(content.showPreviews);
     layOut();
@@ -93,7 +94,7 @@ void PreferencesAdvancedView::layOut() {
     const int dividerX = (w - pane::kDividerWidth) / 2;
     const QSize divider(pane::kDividerWidth, 1);
     const QSize location(std::min(w - 40, std::max(1, locationLabel_->sizeHint().width())),
-                         locationLabel_->fontMetrics().height());
+                         locationLabel_->fontMetrics().lineSpacing() * 2);
     const QSize size(std::max(1, sizeLabel_->sizeHint().width()), sizeLabel_->fontMetrics().height());
     pane::placeColumn(w, height(),
                       {{speedTitle_, 18, dividerX},

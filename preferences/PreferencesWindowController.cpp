@@ -241,9 +241,11 @@ bool PreferencesWindowController::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void PreferencesWindowController::saveFrame() {
-    const QRect g = window_->geometry();
+    // The outer top-left corner, which move() takes back; then the size.
+    const QPoint p = window_->pos();
+    const QSize s = window_->size();
     defaults().setString(kFrameAutosaveName,
-                         QStringLiteral("%1 %2 %3 %4").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height()).toStdString());
+                         QStringLiteral("%1 %2 %3 %4").arg(p.x()).arg(p.y()).arg(s.width()).arg(s.height()).toStdString());
 }
 
 void PreferencesWindowController::restoreFrame() {

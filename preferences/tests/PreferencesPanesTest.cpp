@@ -383,14 +383,14 @@ TEST(PreferencesAdvancedView, ApplyingContentShowsItAndReportsNothing) {
     EXPECT_EQ(pane.sizeLabel()->text(), "Zero KB of cached data");
     EXPECT_FALSE(pane.defaultButton()->isChecked());
     EXPECT_TRUE(pane.fastButton()->isChecked());
-    EXPECT_EQ(pane.locationLabel()->text(), "Your screenshots are being saved to /home/a/Desktop");
+    EXPECT_EQ(pane.locationLabel()->text(), "Your screenshots are being saved to\n/home/a/Desktop");
     EXPECT_FALSE(pane.showPreviewCheck()->isChecked());
 
     pane.applyContent(advanced(1234567, IndexSpeed::standard, "/home/a/Pictures", false, true));
     EXPECT_EQ(pane.sizeLabel()->text(), "1.2 MB of cached data");
     EXPECT_TRUE(pane.defaultButton()->isChecked());
     EXPECT_FALSE(pane.fastButton()->isChecked());
-    EXPECT_EQ(pane.locationLabel()->text(), "Glimmora looks for new screenshots in /home/a/Pictures");
+    EXPECT_EQ(pane.locationLabel()->text(), "Glimmora looks for new screenshots in\n/home/a/Pictures");
     EXPECT_TRUE(pane.showPreviewCheck()->isChecked());
     EXPECT_EQ(reports, 0);
 }
@@ -432,7 +432,7 @@ TEST(PreferencesAdvancedView, ALongLocationKeepsItsWordsAndElidesThePath) {
     PreferencesAdvancedView pane;
     const std::string path = "/media/someone/" + std::string(200, 'y') + "/Screenshots";
     pane.applyContent(advanced(0, IndexSpeed::standard, path, false, true));
-    EXPECT_TRUE(pane.locationLabel()->text().startsWith("Glimmora looks for new screenshots in /media"));
+    EXPECT_TRUE(pane.locationLabel()->text().startsWith("Glimmora looks for new screenshots in\n/media"));
     EXPECT_TRUE(pane.locationLabel()->text().contains(QChar(0x2026)));
     EXPECT_EQ(pane.locationLabel()->toolTip().toStdString(), "Glimmora looks for new screenshots in " + path);
     expectChildrenInside(pane, "advanced, long path");
