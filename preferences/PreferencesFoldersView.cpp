@@ -81,6 +81,8 @@ PreferencesFoldersView::PreferencesFoldersView(QWidget* parent) : QWidget(parent
     table_->setAlternatingRowColors(true);
     table_->setShowGrid(false);
     table_->setWordWrap(false);
+    // Tab leaves the one-column table for the buttons below it.
+    table_->setTabKeyNavigation(false);
     table_->setTextElideMode(Qt::ElideMiddle);
     table_->verticalHeader()->hide();
     table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);

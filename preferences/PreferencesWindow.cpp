@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QEvent>
+#include <QKeySequence>
+#include <QShortcut>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -42,6 +44,12 @@ PreferencesWindow::PreferencesWindow(GeneralPaneOptions generalOptions, QWidget*
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->setSizeConstraint(QLayout::SetNoConstraint);
+    // Ctrl+1 ... Ctrl+4 choose the panes from the keyboard, as the toolbar does.
+    int number = 1;
+    for (PreferencesToolbar item : kPreferencesToolbarItems) {
+        auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_0 + number++)), this);
+        connect(shortcut, &QShortcut::activated, this, [this, item] { viewSelected(rawValue(item)); });
+    }
 }
 
 PreferencesWindow::~PreferencesWindow() = default;
@@ -125,7 +133,19 @@ void PreferencesWindow::switchPane(PreferencesToolbar item) {
     pane_ = makePane(item);
     layout()->addWidget(pane_);
     pane_->show();
+    focusFirstControl();
     emit paneSwitched();
+}
+
+void PreferencesWindow::focusFirstControl() {
+    // The keyboard starts at the pane's first control that Tab reaches; a control that
+    // takes the focus only by a click (the shortcut recorder) is never focused by this.
+    for (QWidget* w = pane_->nextInFocusChain(); w && w != pane_ && pane_->isAncestorOf(w); w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isEnabled() && w->isVisibleTo(pane_)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
 }
 
 QWidget* PreferencesWindow::makePane(PreferencesToolbar item) {

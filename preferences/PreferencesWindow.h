@@ -88,6 +88,7 @@ private:
     void switchPane(PreferencesToolbar item);
     QWidget* makePane(PreferencesToolbar item);
     void refreshPane();
+    void focusFirstControl();
 
     GeneralPaneOptions generalOptions_;
     std::optional<PreferencesContent> content_;

@@ -12,6 +12,8 @@
 #include <QComboBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTableView>
+#include <QTest>
 #include <QToolBar>
 
 #include "preferences/PreferencesAdvancedView.h"
@@ -109,6 +111,32 @@ TEST_F(PreferencesWindowTest, EverySwitchMakesANewPaneSizesTheWindowAndKeepsTheT
         EXPECT_EQ(window.pos(), topLeft) << rawValue(item);
         EXPECT_TRUE(window.toolbarAction(item)->isChecked());
     }
+}
+
+TEST_F(PreferencesWindowTest, CtrlAndANumberChooseThePanesAndTheFirstControlHasTheFocus) {
+    window.show();
+    window.activateWindow();
+    QCoreApplication::processEvents();
+    struct Step {
+        Qt::Key key;
+        PreferencesToolbar item;
+    };
+    for (const Step& step : {Step{Qt::Key_3, PreferencesToolbar::folders}, Step{Qt::Key_2, PreferencesToolbar::appearance},
+                             Step{Qt::Key_4, PreferencesToolbar::advanced}, Step{Qt::Key_1, PreferencesToolbar::general}}) {
+        QTest::keyClick(&window, step.key, Qt::ControlModifier);
+        EXPECT_EQ(window.selectedItem(), step.item);
+        EXPECT_TRUE(window.toolbarAction(step.item)->isChecked());
+    }
+    // General: the first checkbox, never the recorder (a recording must not start).
+    auto* general = qobject_cast<PreferencesGeneralView*>(window.pane());
+    ASSERT_NE(general, nullptr);
+    EXPECT_EQ(window.focusWidget(), general->launchAtLoginCheck());
+    QTest::keyClick(&window, Qt::Key_3, Qt::ControlModifier);
+    auto* folders = qobject_cast<PreferencesFoldersView*>(window.pane());
+    ASSERT_NE(folders, nullptr);
+    EXPECT_EQ(window.focusWidget(), folders->table());
+    QTest::keyClick(window.focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(window.focusWidget(), folders->plusButton());
 }
 
 TEST_F(PreferencesWindowTest, ThePaneOnShowOrAnUnknownIdentifierChangesNothing) {
