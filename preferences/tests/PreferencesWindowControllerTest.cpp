@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QComboBox>
@@ -22,8 +23,8 @@
 #include <QTableView>
 
 #include "GlimmoraCore/ImageWordsCache.h"
-#include "library/PercentEncoding.h"
 #include "platform/autostart/RFStartAtLoginController.h"
+#include "platform/encoding/PercentEncoding.h"
 #include "platform/panels/FakeFolderPanel.h"
 #include "preferences/PreferencesAdvancedView.h"
 #include "preferences/PreferencesAppearanceView.h"
@@ -32,15 +33,18 @@
 #include "preferences/PreferencesGeneralView.h"
 #include "preferences/PreferencesWindow.h"
 #include "preferences/PreferencesWindowController.h"
-#include "shell/app/tests/ModelFixture.h"
 #include "shell/views/PaddingButton.h"
+#include "testsupport/ModelFixture.h"
+#include "testsupport/TestApplication.h"
 
 namespace glimmora {
 namespace {
 
 namespace fs = std::filesystem;
 
-class PreferencesWindowControllerTest : public testing::ModelFixture {
+[[maybe_unused]] const bool application = testsupport::installTestApplication<QApplication>();
+
+class PreferencesWindowControllerTest : public testsupport::ModelFixture {
 protected:
     void SetUp() override {
         ModelFixture::SetUp();
@@ -53,19 +57,8 @@ protected:
         ModelFixture::TearDown();
     }
 
-    GlimmoraDataSourceHelper& launchWithPanels() {
-        auto c = collaborators();
-        c.folderPanels = [this] {
-            auto panel = std::make_shared<panels::FakeFolderPanel>();
-            panels.push_back(panel);
-            return panel;
-        };
-        helper = std::make_unique<GlimmoraDataSourceHelper>(std::move(c));
-        return *helper;
-    }
-
     PreferencesWindowController& open() {
-        if (!helper) launchWithPanels();
+        if (!helper) launch();
         PreferencesWindowController::Options options;
         options.defaults = store;
         options.startAtLogin = login.get();
@@ -86,7 +79,6 @@ protected:
 
     std::unique_ptr<autostart::RFStartAtLoginController> login;
     std::shared_ptr<ImageWordsCache> cache;
-    std::vector<std::shared_ptr<panels::FakeFolderPanel>> panels;
     std::unique_ptr<PreferencesWindowController> controller;
 };
 
@@ -111,7 +103,7 @@ TEST_F(PreferencesWindowControllerTest, StartsOnGeneralFilledFromTheModel) {
 
 TEST_F(PreferencesWindowControllerTest, TheCallbacksChangeTheModelAndTheContentFollows) {
     open();
-    PreferencesDataSource& preferences = model().preferencesDataSource();
+    PreferencesDataSource& preferences = model->preferencesDataSource();
 
     window().showInDock(true);
     EXPECT_TRUE(preferences.showInDock());
@@ -152,7 +144,7 @@ TEST_F(PreferencesWindowControllerTest, ColumnsAreStoredClamped) {
     for (const Case& c : {Case{1, 2}, Case{7, 6}, Case{4, 4}, Case{0, 2}, Case{INT_MIN, 2}, Case{INT_MAX, 6},
                           Case{INT64_MIN, 2}, Case{2, 2}, Case{6, 6}}) {
         window().setColumns(c.chosen);
-        EXPECT_EQ(model().preferencesDataSource().rawNumberOfColumns(), c.stored) << c.chosen;
+        EXPECT_EQ(model->preferencesDataSource().rawNumberOfColumns(), c.stored) << c.chosen;
         EXPECT_EQ(content().appearanceContent.numberOfColumns, c.stored) << c.chosen;
     }
     auto& appearance = show<PreferencesAppearanceView>("appearance");
@@ -193,10 +185,10 @@ TEST_F(PreferencesWindowControllerTest, AddingAFolderChosenSelectsAndShowsIt) {
     auto& folders = show<PreferencesFoldersView>("folders");
     EXPECT_EQ(folders.locationLabel()->text(), "No folder selected");
     folders.plusButton()->click();
-    ASSERT_EQ(panels.size(), 1u);
-    ASSERT_TRUE(panels[0]->finish(shots.string()));
-    ASSERT_EQ(model().directories().value().size(), 1u);
-    EXPECT_EQ(model().selectedDirectoryIndex(), 0u);
+    ASSERT_EQ(panelsMade.size(), 1u);
+    ASSERT_TRUE(panelsMade[0]->finish(shots.string()));
+    ASSERT_EQ(model->directories().value().size(), 1u);
+    EXPECT_EQ(model->selectedDirectoryIndex(), 0u);
     EXPECT_EQ(folders.locationLabel()->text().toStdString(), shots.string());
     ASSERT_EQ(folders.table()->model()->rowCount(), 1);
     EXPECT_EQ(folders.table()->model()->index(0, 0).data().toString(), "My Shots");
@@ -204,17 +196,17 @@ TEST_F(PreferencesWindowControllerTest, AddingAFolderChosenSelectsAndShowsIt) {
 
 TEST_F(PreferencesWindowControllerTest, CancellingTheAddPanelSelectsNothingButRefreshes) {
     const auto a = makeFolder("a");
-    launchWithPanels();
+    launch();
     select(a);
     open();
     auto& folders = show<PreferencesFoldersView>("folders");
     // Something else changed the list meanwhile; the cancelled panel's refresh shows it.
     const auto b = makeFolder("b");
-    model().addDirectory(b.string());
+    model->addDirectory(b.string());
     EXPECT_EQ(folders.table()->model()->rowCount(), 1);
     folders.plusButton()->click();
-    ASSERT_TRUE(panels.back()->cancel());
-    EXPECT_EQ(model().selectedDirectoryIndex(), 0u);
+    ASSERT_TRUE(panelsMade.back()->cancel());
+    EXPECT_EQ(model->selectedDirectoryIndex(), 0u);
     EXPECT_EQ(folders.table()->model()->rowCount(), 2);
 }
 
@@ -224,11 +216,11 @@ TEST_F(PreferencesWindowControllerTest, ASecondAddWhileThePanelIsOpenBringsItFor
     auto& folders = show<PreferencesFoldersView>("folders");
     folders.plusButton()->click();
     folders.plusButton()->click();
-    ASSERT_EQ(panels.size(), 1u);
-    EXPECT_EQ(panels[0]->openCount(), 1u);
-    EXPECT_EQ(panels[0]->bringToFrontCount(), 1);
-    ASSERT_TRUE(panels[0]->finish(a.string()));
-    EXPECT_EQ(model().directories().value().size(), 1u);
+    ASSERT_EQ(panelsMade.size(), 1u);
+    EXPECT_EQ(panelsMade[0]->openCount(), 1u);
+    EXPECT_EQ(panelsMade[0]->bringToFrontCount(), 1);
+    ASSERT_TRUE(panelsMade[0]->finish(a.string()));
+    EXPECT_EQ(model->directories().value().size(), 1u);
     EXPECT_EQ(folders.table()->model()->rowCount(), 1);
 }
 
@@ -236,10 +228,10 @@ TEST_F(PreferencesWindowControllerTest, RemovingAndSwitchingFoldersByRow) {
     const auto a = makeFolder("a");
     const auto b = makeFolder("b");
     const auto c = makeFolder("c");
-    launchWithPanels();
+    launch();
     select(a);
-    model().addDirectory(b.string());
-    model().addDirectory(c.string());
+    model->addDirectory(b.string());
+    model->addDirectory(c.string());
     open();
     auto& folders = show<PreferencesFoldersView>("folders");
     auto pick = [&](int row) {
@@ -248,40 +240,40 @@ TEST_F(PreferencesWindowControllerTest, RemovingAndSwitchingFoldersByRow) {
     };
     pick(2);
     folders.selectButton()->click();
-    EXPECT_EQ(model().selectedDirectoryIndex(), 2u);
+    EXPECT_EQ(model->selectedDirectoryIndex(), 2u);
     EXPECT_EQ(folders.locationLabel()->text().toStdString(), c.string());
 
     pick(0);
     folders.minusButton()->click();
-    ASSERT_EQ(model().directories().value().size(), 2u);
+    ASSERT_EQ(model->directories().value().size(), 2u);
     EXPECT_EQ(folders.table()->model()->rowCount(), 2);
-    EXPECT_EQ(model().selectedDirectoryIndex(), 1u);  // c stays selected
+    EXPECT_EQ(model->selectedDirectoryIndex(), 1u);  // c stays selected
 }
 
 TEST_F(PreferencesWindowControllerTest, StaleRowsAndEmptySetsDoNothing) {
     const auto a = makeFolder("a");
-    launchWithPanels();
+    launch();
     select(a);
     open();
-    const auto watched = model().selectedDataSource();
+    const auto watched = model->selectedDataSource();
     const auto before = content();
     window().updateSelectedFolder(5);
     window().removeFolders({});
     window().removeFolders({3, 9});
-    EXPECT_EQ(model().directories().value().size(), 1u);
+    EXPECT_EQ(model->directories().value().size(), 1u);
     // Nothing was selected again: the same folder source still watches.
-    EXPECT_EQ(model().selectedDataSource(), watched);
+    EXPECT_EQ(model->selectedDataSource(), watched);
     EXPECT_EQ(content(), before);
 }
 
 TEST_F(PreferencesWindowControllerTest, FoldersThatAreAwayAreListedAndRemovable) {
     const auto away = makeFolder("away");
     const auto here = makeFolder("here");
-    launchWithPanels();
-    model().addDirectory(away.string());
+    launch();
+    model->addDirectory(away.string());
     select(here);
     fs::rename(away, dir.path() / "elsewhere");
-    launchWithPanels();  // a new launch: the folder that is away is kept aside
+    launch();  // a new launch: the folder that is away is kept aside
     open();
     EXPECT_EQ(content().foldersContent.folders, std::vector<std::string>{"here"});
     EXPECT_EQ(content().foldersContent.unavailableFolders, std::vector<std::string>{"away"});
@@ -289,13 +281,13 @@ TEST_F(PreferencesWindowControllerTest, FoldersThatAreAwayAreListedAndRemovable)
     ASSERT_EQ(folders.table()->model()->rowCount(), 2);
     EXPECT_EQ(folders.table()->model()->index(1, 0).data().toString(), "away (unavailable)");
     window().updateSelectedFolder(1);  // cannot be watched: nothing happens
-    EXPECT_EQ(model().selectedDirectoryIndex(), 0u);
+    EXPECT_EQ(model->selectedDirectoryIndex(), 0u);
     folders.table()->selectionModel()->select(folders.table()->model()->index(1, 0),
                                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     folders.minusButton()->click();
-    EXPECT_TRUE(model().unavailableDirectoryPaths().empty());
+    EXPECT_TRUE(model->unavailableDirectoryPaths().empty());
     EXPECT_EQ(folders.table()->model()->rowCount(), 1);
-    EXPECT_EQ(model().directories().value().size(), 1u);
+    EXPECT_EQ(model->directories().value().size(), 1u);
 }
 
 TEST_F(PreferencesWindowControllerTest, TheClearedCacheIsShownOnlyAfterItsCompletion) {
@@ -326,20 +318,20 @@ TEST_F(PreferencesWindowControllerTest, ChoosingAScreenshotFolderRefreshesOnlyWh
     open();
     auto& advanced = show<PreferencesAdvancedView>("advanced");
     advanced.locationButton()->click();
-    ASSERT_EQ(panels.size(), 1u);
-    ASSERT_TRUE(panels[0]->cancel());
+    ASSERT_EQ(panelsMade.size(), 1u);
+    ASSERT_TRUE(panelsMade[0]->cancel());
     mainLoop.drain();
     EXPECT_EQ(content().advancedContent.location, screencapture::defaultScreenshotFolder());
 
     advanced.locationButton()->click();
-    ASSERT_TRUE(panels[1]->finish(shots.string()));
+    ASSERT_TRUE(panelsMade[1]->finish(shots.string()));
     ASSERT_TRUE(waitUntil([&] { return content().advancedContent.location == shots.string(); }));
     EXPECT_EQ(advanced.locationLabel()->toolTip().toStdString(), "Glimmora looks for new screenshots in " + shots.string());
 
     // Where the desktop's screenshot tool has its own setting, the place is known.
     toolFolder->hasSetting = true;
     advanced.locationButton()->click();
-    ASSERT_TRUE(panels[2]->finish(shots.string()));
+    ASSERT_TRUE(panelsMade[2]->finish(shots.string()));
     ASSERT_TRUE(waitUntil([&] { return content().advancedContent.locationIsSaveLocation; }));
     EXPECT_EQ(toolFolder->writes, std::vector<std::string>{shots.string()});
     EXPECT_EQ(advanced.locationLabel()->toolTip().toStdString(), "Your screenshots are being saved to " + shots.string());
@@ -350,8 +342,8 @@ TEST_F(PreferencesWindowControllerTest, ACompletionAfterTheControllerIsGoneDoesN
     open();
     window().addFolder();
     controller.reset();
-    ASSERT_TRUE(panels[0]->finish(a.string()));
-    EXPECT_FALSE(model().selectedDirectoryIndex());
+    ASSERT_TRUE(panelsMade[0]->finish(a.string()));
+    EXPECT_FALSE(model->selectedDirectoryIndex());
 }
 
 TEST(PreferencesDisplayNames, LastComponentPercentDecoded) {
@@ -375,7 +367,7 @@ TEST(PreferencesDisplayNames, TheSelectedPathIsShownDecodedOrAsItStands) {
 TEST_F(PreferencesWindowControllerTest, AnUndecodableSelectedPathIsShownRawNotAsNoFolder) {
     // A folder name that is not UTF-8: its path text does not decode.
     const auto odd = makeFolder("shots-\xff");
-    launchWithPanels();
+    launch();
     select(odd);
     open();
     const std::string raw = percentEncodePath(odd.string());

@@ -21,9 +21,12 @@
 #include "preferences/PreferencesFoldersView.h"
 #include "preferences/PreferencesGeneralView.h"
 #include "preferences/PreferencesWindow.h"
+#include "testsupport/TestApplication.h"
 
 namespace glimmora {
 namespace {
+
+[[maybe_unused]] const bool application = testsupport::installTestApplication<QApplication>();
 
 PreferencesContent sampleContent() {
     PreferencesContent content;
