@@ -141,6 +141,25 @@ public:
         return false;
     }
 
+    // The window's height; 0 when it cannot be read.
+    int height(xcb_window_t window) {
+        auto geometry = xReply(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
+        return geometry ? geometry->height : 0;
+    }
+
+    // A click of the first button at (x, y) of window.
+    void click(xcb_window_t window, int x, int y) {
+        auto at = xReply(xcb_translate_coordinates_reply(
+            connection_,
+            xcb_translate_coordinates(connection_, window, root_, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)),
+            nullptr));
+        if (!at) return;
+        xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, at->dst_x, at->dst_y, 0);
+        xcb_test_fake_input(connection_, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(connection_, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        sync();
+    }
+
     // The window's pixels as the screen shows them; null when they cannot be read.
     QImage pixels(xcb_window_t window) {
         auto geometry = xReply(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
@@ -203,13 +222,18 @@ private:
 // asked to quit (SIGTERM), then killed if it has not within a bound, and always reaped.
 class AppProcess {
 public:
-    explicit AppProcess(const std::vector<std::string>& environment) {
+    // workingDirectory empty: this process's.
+    explicit AppProcess(const std::vector<std::string>& environment, const fs::path& workingDirectory = {}) {
         std::vector<char*> envp;
         for (const auto& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
         envp.push_back(nullptr);
         std::string program = GLIMMORA_APP_PATH;
         char* argv[] = {program.data(), nullptr};
-        if (posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) pid_ = -1;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (!workingDirectory.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
+        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
     }
     ~AppProcess() { stop(); }
     AppProcess(const AppProcess&) = delete;
@@ -778,6 +802,239 @@ TEST_F(GlimmoraAppTest, SpacePreviewsTheHoveredCellAndACellDraggedOutDeliversIts
     for (const char* word : {"invoice", "holiday", "kernel"}) {
         EXPECT_TRUE(fs::exists(folder_ / (std::string(word) + ".png"))) << "a drop took " << word << " away";
     }
+}
+
+// The events of that name written so far.
+int countEvents(const fs::path& file, const std::string& name) {
+    int count = 0;
+    for (const auto& event : readEvents(file)) count += event.value("event", std::string()) == name ? 1 : 0;
+    return count;
+}
+
+// The shortcut recorder in a picture of the General pane: the one wide and low white field
+// (the window's background is grey, the checkboxes' white squares are small, and the
+// Folders pane's table, still on screen for a moment after a switch, is tall). Its
+// centre, or absent.
+std::optional<QPoint> recorderCentre(const QImage& window) {
+    auto white = [&](int x, int y) {
+        const QRgb pixel = window.pixel(x, y);
+        return qRed(pixel) > 248 && qGreen(pixel) > 248 && qBlue(pixel) > 248;
+    };
+    for (int y = 0; y < window.height(); ++y) {
+        int run = 0;
+        for (int x = 0; x < window.width(); ++x) {
+            run = white(x, y) ? run + 1 : 0;
+            if (run < 150) continue;
+            const int centreX = x - run / 2;
+            int rows = 0;
+            while (y + rows < window.height() && white(centreX, y + rows)) ++rows;
+            if (rows >= 8 && rows <= 30) return QPoint(centreX, y + rows / 2);
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
+constexpr xcb_keysym_t kDown = 0xff54;
+constexpr xcb_keysym_t kBackSpace = 0xff08;
+
+// The preferences window as a person uses it: opened with Ctrl+comma from the search
+// window, a folder added through the real folder dialog typed into and removed again, and
+// the shortcut changed in the recorder.
+class PreferencesAppTest : public GlimmoraAppTest {
+protected:
+    void SetUp() override {
+        GlimmoraAppTest::SetUp();
+        if (IsSkipped()) return;
+        // Its name is typed into the dialog key by key: lower case only.
+        other_ = fs::path("/tmp") / ("glimmora-prefs-e2e-" + std::to_string(::getpid())) / "other";
+        fs::create_directories(other_);
+        ImageWordsCache cache(cache_ / "glimmora" / "imageTagCache", [](dispatch::Block block) { block(); });
+        const fs::path file = other_ / "zebra.png";
+        drawScreenshot(file, QStringLiteral("zebra"));
+        const auto screenshot = makeScreenshot(file.string());
+        ASSERT_TRUE(screenshot.has_value());
+        cache.writeToCache(screenshot->cacheKey(), {"zebra"});
+        cache.waitUntilIdle();
+    }
+    void TearDown() override {
+        GlimmoraAppTest::TearDown();
+        std::error_code ignored;
+        if (!other_.empty()) fs::remove_all(other_.parent_path(), ignored);
+    }
+
+    std::shared_ptr<defaults::UserDefaults> stored() const {
+        return defaults::UserDefaults::open(config_ / "glimmora" / "defaults.json");
+    }
+    std::size_t savedFolderCount() const {
+        const auto data = stored()->dataForKey("SavedDirectoriesDataKey");
+        if (!data) return 0;
+        const auto list = nlohmann::json::parse(*data, nullptr, false);
+        return list.is_array() ? list.size() : 0;
+    }
+    std::optional<xcb_window_t> preferences() { return x_->applicationWindow(app_->pid(), "Preferences"); }
+    bool preferencesFocused() {
+        const auto window = preferences();
+        return window && x_->hasFocus(*window);
+    }
+    void savePicture(xcb_window_t window, const char* name) {
+        const QImage picture = x_->pixels(window);
+        if (!picture.isNull()) picture.save(QStringLiteral(GLIMMORA_E2E_OUTPUT_DIR "/") + QLatin1String(name), "PNG");
+    }
+
+    fs::path other_;
+};
+
+TEST_F(PreferencesAppTest, FoldersThroughTheRealDialogAndANewShortcut) {
+    // Started beside the folder to add: the dialog opens there, and its name is typed
+    // alone (a typed path would race the dialog's own moves into each folder named).
+    app_ = std::make_unique<AppProcess>(environment_, other_.parent_path());
+    ASSERT_TRUE(app_->started());
+    ASSERT_TRUE(eventually([&] { return shown(); }, kWindowWait)) << "the search window never appeared";
+    // Shown at launch without the focus; the shortcut brings it back with it.
+    x_->chord({kControlL, kAltL}, 's');
+    ASSERT_TRUE(eventually([&] { return !shown(); }, kWindowWait));
+    x_->chord({kControlL, kAltL}, 's');
+    ASSERT_TRUE(eventually([&] { return shown(); }, kWindowWait));
+    const auto search = x_->applicationWindow(app_->pid());
+    ASSERT_TRUE(search.has_value());
+    ASSERT_TRUE(eventually([&] { return x_->hasFocus(*search); }, kWindowWait));
+    // The first folder has been read, so the next listing counted is the added folder's.
+    ASSERT_TRUE(eventually([&] { return hasEvent(events_, "indexing_finished"); }));
+
+    // Ctrl+comma opens the preferences, which take the focus.
+    x_->chord({kControlL}, ',');
+    ASSERT_TRUE(eventually([&] { return x_->isShown(app_->pid(), "Preferences"); }, kWindowWait))
+        << "Ctrl+comma did not open the preferences";
+    ASSERT_TRUE(eventually([&] { return preferencesFocused(); }, kWindowWait)) << "the preferences have no focus";
+    savePicture(*preferences(), "preferences-general.png");
+    // The panes are 325, 300, 295 and 297 high below the same toolbar.
+    const int generalHeight = x_->height(*preferences());
+    const int foldersHeight = generalHeight - 30;
+
+    // Folders: the keyboard starts in the table; Tab reaches "+", which opens the dialog.
+    x_->chord({kControlL}, '3');
+    ASSERT_TRUE(eventually([&] { return x_->height(*preferences()) == foldersHeight; }, kWindowWait))
+        << "Ctrl+3 did not show the Folders pane";
+    x_->tap(kTab);
+    x_->tap(kSpace);
+    const std::string dialogTitle = "Select the folder you want Glimmora to load images from";
+    ASSERT_TRUE(eventually([&] { return x_->isShown(app_->pid(), dialogTitle); }, kWindowWait))
+        << "\"+\" did not open the folder dialog";
+    const auto dialog = x_->applicationWindow(app_->pid(), dialogTitle);
+    ASSERT_TRUE(eventually([&] { return x_->hasFocus(*dialog); }, kWindowWait));
+    const int listings = countEvents(events_, "indexing_finished");
+    x_->type(other_.filename().string());
+    x_->tap(kReturn);
+    ASSERT_TRUE(eventually([&] { return savedFolderCount() == 2; })) << "the chosen folder was not added";
+    EXPECT_TRUE(eventually([&] { return stored()->integerForKey("SavedDirectoryIndexKey") == 1; }))
+        << "the added folder was not selected";
+    EXPECT_TRUE(eventually([&] { return !x_->isShown(app_->pid(), dialogTitle); }, kWindowWait));
+    savePicture(*preferences(), "preferences-folders.png");
+    // The new folder has been read before it is searched.
+    ASSERT_TRUE(eventually([&] { return countEvents(events_, "indexing_finished") > listings; }))
+        << "the added folder was never indexed";
+
+    // The search window now searches the new folder. Whether it stepped aside when the
+    // preferences took the focus is the window manager's say; either way it comes up.
+    if (shown()) {
+        x_->chord({kControlL, kAltL}, 's');
+        ASSERT_TRUE(eventually([&] { return !shown(); }, kWindowWait));
+    }
+    x_->chord({kControlL, kAltL}, 's');
+    ASSERT_TRUE(eventually([&] { return shown(); }, kWindowWait));
+    ASSERT_TRUE(eventually([&] { return x_->hasFocus(*search); }, kWindowWait));
+    // A search typed while the last items are still going into the index may come back
+    // empty; typed again, it finds the picture.
+    auto foundZebra = [&] {
+        return hasEvent(events_, "search_query", [](const nlohmann::json& attributes) {
+            return attributes.value("search_term", std::string()) == "zebra" && attributes.value("results_count", -1) == 1;
+        });
+    };
+    const auto giveUp = std::chrono::steady_clock::now() + kEventWait;
+    for (int attempt = 0; !foundZebra() && std::chrono::steady_clock::now() < giveUp; ++attempt) {
+        const int searches = countEvents(events_, "search_query");
+        for (int i = 0; attempt > 0 && i < 5; ++i) x_->tap(kBackSpace);
+        x_->type("zebra");
+        // Until a search for the whole word has been made since.
+        eventually([&] {
+            const auto events = readEvents(events_);
+            int seen = 0;
+            bool whole = false;
+            for (const auto& event : events) {
+                if (event.value("event", std::string()) != "search_query") continue;
+                if (++seen > searches) whole = whole || event["attributes"].value("search_term", std::string()) == "zebra";
+            }
+            return whole;
+        });
+    }
+    EXPECT_TRUE(foundZebra()) << "no search for \"zebra\" with one result in the added folder; searches: " << [&] {
+        std::string seen;
+        for (const auto& event : readEvents(events_)) {
+            const std::string name = event.value("event", std::string());
+            if (name != "search_query") seen += name + event["attributes"].dump() + " ";
+        }
+        return seen;
+    }();
+    x_->tap(kEscape);
+    ASSERT_TRUE(eventually([&] { return !shown(); }, kWindowWait));
+
+    // Back in the preferences: a fresh Folders pane, the second row, Tab Tab to "-".
+    x_->click(*preferences(), 20, 200);
+    ASSERT_TRUE(eventually([&] { return preferencesFocused(); }, kWindowWait));
+    x_->chord({kControlL}, '1');
+    ASSERT_TRUE(eventually([&] { return x_->height(*preferences()) == generalHeight; }, kWindowWait));
+    x_->chord({kControlL}, '3');
+    ASSERT_TRUE(eventually([&] { return x_->height(*preferences()) == foldersHeight; }, kWindowWait));
+    // The table starts on its first row without selecting it; Down selects the second.
+    x_->tap(kDown);
+    x_->tap(kTab);
+    x_->tap(kTab);
+    x_->tap(kSpace);
+    ASSERT_TRUE(eventually([&] { return savedFolderCount() == 1; })) << "\"-\" did not remove the folder";
+    EXPECT_TRUE(eventually([&] { return stored()->integerForKey("SavedDirectoryIndexKey") == 0; }));
+
+    // Appearance and Advanced, for whoever reads the run.
+    x_->chord({kControlL}, '2');
+    EXPECT_TRUE(eventually([&] { return x_->height(*preferences()) == generalHeight - 25; }, kWindowWait));
+    savePicture(*preferences(), "preferences-appearance.png");
+    x_->chord({kControlL}, '4');
+    EXPECT_TRUE(eventually([&] { return x_->height(*preferences()) == generalHeight - 28; }, kWindowWait));
+    savePicture(*preferences(), "preferences-advanced.png");
+
+    // General: a click in the recorder, then the new chord.
+    x_->chord({kControlL}, '1');
+    ASSERT_TRUE(eventually([&] { return x_->height(*preferences()) == generalHeight; }, kWindowWait));
+    std::optional<QPoint> recorder;
+    ASSERT_TRUE(eventually([&] {
+        recorder = recorderCentre(x_->pixels(*preferences()));
+        return recorder.has_value();
+    })) << "the shortcut recorder was not found on the General pane";
+    const QImage beforeClick = x_->pixels(*preferences());
+    x_->click(*preferences(), recorder->x(), recorder->y());
+    // Recording shows: the recorder takes the focus and draws its focus frame.
+    EXPECT_TRUE(eventually([&] { return x_->pixels(*preferences()) != beforeClick; }, kWindowWait));
+    savePicture(*preferences(), "preferences-recording.png");
+    x_->chord({kControlL, kAltL}, 'g');
+    ASSERT_TRUE(eventually([&] { return stored()->stringForKey("GlimmoraWindowShortcut") == "Ctrl+Alt+G"; }))
+        << "the recorder did not store the new shortcut";
+
+    // The old chord no longer toggles the search window; the new one does. Events arrive
+    // in the order of the keys, so had the old one fired, its event would come first.
+    ASSERT_FALSE(shown());
+    const int opens = countEvents(events_, "keyboard_shortcut_open");
+    const int closes = countEvents(events_, "keyboard_shortcut_close");
+    x_->chord({kControlL, kAltL}, 's');
+    x_->chord({kControlL, kAltL}, 'g');
+    ASSERT_TRUE(eventually([&] { return countEvents(events_, "keyboard_shortcut_open") > opens; }))
+        << "the new shortcut did not open the search window";
+    EXPECT_TRUE(eventually([&] { return shown(); }, kWindowWait));
+    EXPECT_EQ(countEvents(events_, "keyboard_shortcut_open"), opens + 1);
+    EXPECT_EQ(countEvents(events_, "keyboard_shortcut_close"), closes);
+    x_->chord({kControlL, kAltL}, 'g');
+    EXPECT_TRUE(eventually([&] { return !shown(); }, kWindowWait)) << "the new shortcut did not hide it again";
+
+    EXPECT_EQ(app_->stop(), 0);
 }
 
 }  // namespace
