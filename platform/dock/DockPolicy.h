@@ -3,9 +3,9 @@
 namespace glimmora::dock {
 
 // The boolean property (Qt's dynamic properties) that puts a top-level window under the
-// taskbar policy. Only the search window carries it: the preferences window and the
-// walkthrough keep their taskbar entry whatever the policy says, since a minimised window
-// without one could not be brought back.
+// taskbar policy. The search window carries it (and the walkthrough, whose end relies on
+// it); the preferences window keeps its taskbar entry whatever the policy says, since a
+// minimised window without one could not be brought back.
 inline constexpr const char* kFollowsTaskbarPolicyProperty = "glimmoraFollowsTaskbarPolicy";
 
 // Whether the application shows up among the desktop's running applications (a taskbar

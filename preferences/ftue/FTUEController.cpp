@@ -12,6 +12,7 @@
 #include "library/GlimmoraDataSourceHelper.h"
 #include "library/PreferencesDataSource.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/dock/DockPolicy.h"
 #include "preferences/ftue/FTUEFirstView.h"
 #include "preferences/ftue/FTUEFolderView.h"
 #include "preferences/ftue/FTUEFourthView.h"
@@ -26,6 +27,10 @@ FTUEController::FTUEController(GlimmoraDataSourceHelper& helper) : FTUEControlle
 FTUEController::FTUEController(GlimmoraDataSourceHelper& helper, Options options)
     : dataSource_(helper.sharedDataSource()), options_(std::move(options)), window_(std::make_unique<QWidget>()) {
     window_->setWindowTitle(QString::fromLatin1(kWindowTitle));
+    // Under the taskbar policy as it was when the walkthrough was written: as an ordinary
+    // window, its going at the end hands the focus elsewhere and puts the search window,
+    // just shown, away again.
+    window_->setProperty(dock::kFollowsTaskbarPolicyProperty, true);
     window_->setFixedSize(kContentWidth, kContentHeight);
     auto* layout = new QVBoxLayout(window_.get());
     layout->setContentsMargins(0, 0, 0, 0);
