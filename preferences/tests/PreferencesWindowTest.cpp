@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QToolBar>
 
+#include "platform/dock/DockPolicy.h"
 #include "preferences/PreferencesAdvancedView.h"
 #include "preferences/PreferencesAppearanceView.h"
 #include "preferences/PreferencesFoldersView.h"
@@ -76,6 +77,8 @@ TEST_F(PreferencesWindowTest, TitleToolbarAndTheGeneralPaneFirst) {
     EXPECT_TRUE(window.windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_TRUE(window.windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
+    // An ordinary window with its taskbar entry whatever the taskbar policy says.
+    EXPECT_FALSE(window.property(dock::kFollowsTaskbarPolicyProperty).toBool());
     ASSERT_NE(window.toolbar(), nullptr);
     EXPECT_FALSE(window.toolbar()->isMovable());
     std::vector<QString> labels;

@@ -15,6 +15,7 @@
 #include <QScrollBar>
 
 #include "library/PreferencesDataSource.h"
+#include "platform/dock/DockPolicy.h"
 #include "platform/reactive/VirtualTimeScheduler.h"
 #include "platform/shortcut/FakeShortcutBinder.h"
 #include "shell/app/AppDelegate.h"
@@ -77,6 +78,8 @@ TEST_F(MainWindowControllerTest, AFramelessWindowAboveOthersThatShowsAndHides) {
     MainWindow& w = c.window();
     EXPECT_TRUE(w.windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_TRUE(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    // The one window whose taskbar entry follows the taskbar policy.
+    EXPECT_TRUE(w.property(dock::kFollowsTaskbarPolicyProperty).toBool());
     EXPECT_EQ(w.size(), QSize(580, 360));
     EXPECT_EQ(w.minimumSize(), QSize(480, 100));
     EXPECT_FALSE(c.isVisible());
