@@ -633,6 +633,21 @@ TEST_F(GlimmoraAppTest, FirstStartWalksThroughToTheSearchWindowOnTheChosenFolder
     ASSERT_TRUE(eventually([&] { return !shown(kFolderDialogTitle); }, kWindowWait));
     ASSERT_TRUE(eventually([&] { return x_->hasFocus(*walkthrough); }, kWindowWait))
         << "the keyboard did not come back to the walkthrough";
+    // The window manager may hand the keyboard back before the page has taken the answer
+    // (it comes through the event loop), and until then the next button ignores a press.
+    // The page has taken it once its lower half (the chosen folder, the lit next button)
+    // differs from the page before the dialog, while its top edge shows that it is the
+    // page itself that is drawn and not what the closed dialog left on the screen.
+    const QImage beforeChoice = page;
+    ASSERT_TRUE(eventually([&] {
+        const QImage now = x_->pixels(*walkthrough);
+        if (now.isNull() || now.size() != beforeChoice.size()) return false;
+        const int w = now.width();
+        const int h = now.height();
+        constexpr int kTopEdge = 8;
+        const bool pageDrawn = now.copy(0, 0, w, kTopEdge) == beforeChoice.copy(0, 0, w, kTopEdge);
+        return pageDrawn && now.copy(0, h / 2, w, h - h / 2) != beforeChoice.copy(0, h / 2, w, h - h / 2);
+    }, kWindowWait)) << "the folder page never showed the chosen folder";
     savePage();  // the folder chosen
 
     // Past the skip button to the next control, which the space bar presses.
