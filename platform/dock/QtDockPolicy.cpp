@@ -32,9 +32,10 @@ bool isManaged(const QWidget& widget) {
     return type == Qt::Window || (type == Qt::Tool && widget.property(kHiddenFromTaskbar).toBool());
 }
 
-// Windows a person works in, as opposed to menus, tooltips and the like.
+// Windows a person works in, as opposed to menus, tooltips, the tray icon and the like.
 bool isActivatable(const QWidget& widget) {
     if (!widget.isWindow()) return false;
+    if (widget.windowFlags() & (Qt::BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus)) return false;
     switch (widget.windowType()) {
     case Qt::Window:
     case Qt::Dialog:
@@ -105,6 +106,10 @@ bool QtDockPolicy::eventFilter(QObject* watched, QEvent* event) {
         if (isActivatable(*widget)) {
             std::erase_if(shown_, [widget](const QPointer<QWidget>& w) { return w.isNull() || w == widget; });
             shown_.emplace_back(widget);
+            if (std::exchange(activationPending_, false)) {
+                // Once the show has run its course, so the window is the one shown last.
+                QMetaObject::invokeMethod(this, [this] { activate(); }, Qt::QueuedConnection);
+            }
         }
         if (isManaged(*widget)) {
             apply(*widget, true);
@@ -129,6 +134,10 @@ void QtDockPolicy::activate() {
     const std::optional<std::uint32_t> time = std::exchange(nextActivationTime_, std::nullopt);
     QWidget* target = activationTarget();
     if (target == nullptr) {
+        // The application was activated before it had a window (at launch): the first window
+        // that comes up takes the activation, as it would in an application already active.
+        activationPending_ = true;
+        nextActivationTime_ = time;
         return;
     }
     target->raise();

@@ -30,7 +30,8 @@ public:
 
     void setShowsInTaskbar(bool shows) override;
     // Best effort: raises and asks the window system to activate the window shown last (or
-    // else the active one), with the time given for it when there is one.
+    // else the active one), with the time given for it when there is one. With no window on
+    // screen yet, the next window a person works in is activated as it is shown.
     void activate() override;
     // The X server time of the input that asked for the next activation (a second launch's
     // startup id); used once.
@@ -50,6 +51,7 @@ private:
     // Top-level windows in the order they were last shown, the latest last.
     std::vector<QPointer<QWidget>> shown_;
     std::optional<std::uint32_t> nextActivationTime_;
+    bool activationPending_ = false;
 };
 
 }  // namespace glimmora::dock

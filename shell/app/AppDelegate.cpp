@@ -87,8 +87,9 @@ void AppDelegate::applicationDidFinishLaunching() {
         }));
     }
 
-    // 13-14. The search window comes up without taking the focus from what the user is
-    // doing; the walkthrough of a first launch comes instead of it.
+    // 13-14. The model's start activated the application, and the dock policy hands that
+    // activation to the first window that comes up, so the search window shown here has the
+    // keyboard without activating again; the walkthrough of a first launch comes instead of it.
     if (services_.showWalkthroughIfNecessary) {
         ftueWindowController_ = services_.showWalkthroughIfNecessary(
             *dataSourceHelperNew_, weakly([](AppDelegate& d) { d.ftueDidFinish(); }));

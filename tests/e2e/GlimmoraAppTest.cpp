@@ -558,6 +558,25 @@ TEST_F(GlimmoraAppTest, ShortcutSearchEscapeAndSecondLaunch) {
     EXPECT_EQ(ended, 0) << "exit status " << ended;
 }
 
+// Launched, the search window has the keyboard: what a person types at once is searched.
+TEST_F(GlimmoraAppTest, TypingRightAfterLaunchSearches) {
+    app_ = std::make_unique<AppProcess>(environment_);
+    ASSERT_TRUE(app_->started());
+    ASSERT_TRUE(eventually([&] { return shown(); }, kWindowWait)) << "the search window never appeared";
+    const auto window = x_->applicationWindow(app_->pid());
+    ASSERT_TRUE(window.has_value());
+    ASSERT_TRUE(eventually([&] { return hasEvent(events_, "indexing_finished"); }))
+        << "the folder was never indexed";
+    ASSERT_TRUE(eventually([&] { return x_->hasFocus(*window); }, kWindowWait))
+        << "the window launched without the keyboard focus";
+    x_->type("holiday");
+    EXPECT_TRUE(eventually([&] {
+        return hasEvent(events_, "search_query", [](const nlohmann::json& attributes) {
+            return attributes.value("search_term", std::string()) == "holiday";
+        });
+    })) << "typing right after launch did not search";
+}
+
 // A first start in an empty home: the walkthrough comes up with the keyboard, is gone
 // through with Return, Tab and the space bar and the real folder dialog, and leaves the
 // search window on the chosen folder; the next start goes straight to the search window.

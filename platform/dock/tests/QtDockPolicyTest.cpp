@@ -169,5 +169,17 @@ TEST_F(QtDockPolicyTest, ActivationNamesTheWindowShownLast) {
     EXPECT_EQ(policy.activationTarget(), windows[orders[3][3]]) << "a tooltip is never the one";
 }
 
+// The tray icon is shown first at launch; it takes no focus, so activation must never go
+// to it (the launch's activation waits for the search window instead).
+TEST_F(QtDockPolicyTest, AWindowThatTakesNoFocusIsNeverTheOneActivated) {
+    QtDockPolicy policy;
+    QWidget icon(nullptr, Qt::Window | Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus);
+    icon.show();
+    EXPECT_EQ(policy.activationTarget(), nullptr);
+    QWidget search;
+    search.show();
+    EXPECT_EQ(policy.activationTarget(), &search);
+}
+
 }  // namespace
 }  // namespace glimmora::dock
