@@ -191,7 +191,7 @@ void DirectoryDataSource::indexDifference(const std::vector<NewScreenShot>& next
     if (stopped_) return;
     static const std::vector<NewScreenShot> none;
     std::weak_ptr<DirectoryDataSource> weak = weak_from_this();
-    indexer_->indexItems(difference(previous ? *previous : none, next), [weak, next](double seconds) {
+    indexer_->indexItems(difference(previous ? previous->items() : none, next), [weak, next](double seconds) {
         // The first list is the whole folder as it is: cache entries of its files that are
         // not in it belong to files deleted or changed since.
         if (auto self = weak.lock(); self && !self->vanishedForgotten_.exchange(true)) self->forgetVanishedFiles(next);

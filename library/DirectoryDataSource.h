@@ -10,6 +10,7 @@
 #include "GlimmoraCore/Indexer.h"
 #include "library/Directory.h"
 #include "library/NewScreenShot.h"
+#include "library/SharedScreenshots.h"
 #include "platform/dispatch/SerialQueue.h"
 #include "platform/filewatch/FolderWatch.h"
 #include "platform/reactive/Cancellable.h"
@@ -28,7 +29,8 @@ class DirectoryDataSource : public std::enable_shared_from_this<DirectoryDataSou
     struct PrivateTag {};
 
 public:
-    using ScreenshotList = std::optional<std::vector<NewScreenShot>>;
+    // Shared, never changed once published.
+    using ScreenshotList = std::optional<SharedScreenshots>;
     using ScreenshotIndexer = Indexer<NewScreenShot>;
 
     // Indexing progress of the folder's first listing.

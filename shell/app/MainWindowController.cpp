@@ -78,7 +78,7 @@ MainWindowController::MainWindowController(GlimmoraDataSourceHelper& helper, Opt
     };
     mainWindowView_->addFolder = [this](const std::string& folderPath) { addDroppedFolder(folderPath); };
     SearchBindings::Outputs outputs;
-    outputs.grid = [this](const std::vector<NewScreenShot>& items, long long columns) {
+    outputs.grid = [this](const SharedScreenshots& items, long long columns) {
         applyLayoutAndSnapshot(items, columns);
     };
     outputs.status = [this](const SearchWindowStatus& status) { applyStatus(status); };
@@ -279,7 +279,7 @@ void MainWindowController::addDroppedFolder(const std::string& folderPath) {
     if (auto directory = glimmoraDataSource_->addDirectory(folderPath)) glimmoraDataSource_->selectDirectory(directory);
 }
 
-void MainWindowController::applyLayoutAndSnapshot(const std::vector<NewScreenShot>& items,
+void MainWindowController::applyLayoutAndSnapshot(const SharedScreenshots& items,
                                                   long long columnPreference) {
     ResultsGridView& grid = *mainWindowView_->collectionView();
     // Rows are as wide as the viewport (the scroll bar takes the rest), so the ratio is the

@@ -140,7 +140,7 @@ public:
     void addDroppedFolder(const std::string& folderPath);
 
     // The grid.
-    void applyLayoutAndSnapshot(const std::vector<NewScreenShot>& items, long long columnPreference);
+    void applyLayoutAndSnapshot(const SharedScreenshots& items, long long columnPreference);
     void applyStatus(const SearchWindowStatus& status);
     void makeItem(ScreenshotViewItem& cell, const NewScreenShot& screenshot, std::size_t index);
     void collectionItemDoubleClick(const ScreenshotViewItem& sender);

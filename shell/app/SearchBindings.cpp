@@ -127,8 +127,8 @@ void SearchBindings::State::setUp() {
             .receiveOn(searchingScheduler)
             .map([searcherCopy, aliveFlag](const SearchRequest& request) -> SearchResults {
                 if (request.text.empty() || !aliveFlag->load()) return std::nullopt;
-                if (!request.folder) return std::vector<NewScreenShot>{};
-                return searcherCopy(*request.folder, request.text);
+                if (!request.folder) return SharedScreenshots{};
+                return SharedScreenshots(searcherCopy(*request.folder, request.text));
             })
             .share();
     const auto screenshots = model->screenshots().publisher();
@@ -142,7 +142,7 @@ void SearchBindings::State::setUp() {
                            .share();
     reactive::combineLatest(items, model->preferencesDataSource().numberOfColumns.publisher())
         .receiveOn(*mainScheduler)
-        .sink([weak](const std::tuple<std::vector<NewScreenShot>, int>& value) {
+        .sink([weak](const std::tuple<SharedScreenshots, int>& value) {
             auto self = weak.lock();
             if (self && self->outputs.grid) self->outputs.grid(std::get<0>(value), std::get<1>(value));
         })

@@ -27,7 +27,7 @@ public:
 
     struct Outputs {
         // The items to show, in order, and the column preference.
-        std::function<void(const std::vector<NewScreenShot>& items, long long columns)> grid;
+        std::function<void(const SharedScreenshots& items, long long columns)> grid;
         std::function<void(const SearchWindowStatus& status)> status;
     };
 

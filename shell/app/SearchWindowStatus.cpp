@@ -15,8 +15,7 @@ std::optional<std::string> emptyStateMessage(const SearchResults& results,
     return std::nullopt;
 }
 
-std::vector<NewScreenShot> displayedItems(const SearchResults& results,
-                                          const DirectoryDataSource::ScreenshotList& screenshots) {
+SharedScreenshots displayedItems(const SearchResults& results, const DirectoryDataSource::ScreenshotList& screenshots) {
     if (results) return *results;
     if (screenshots) return *screenshots;
     return {};

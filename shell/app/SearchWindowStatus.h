@@ -14,7 +14,7 @@
 namespace glimmora {
 
 // Absent: no search is active; present: the matches of the current search, best first.
-using SearchResults = std::optional<std::vector<NewScreenShot>>;
+using SearchResults = std::optional<SharedScreenshots>;
 
 inline constexpr std::string_view kNoMatchesMessage = "Sorry, we found no images that match that search";
 inline constexpr std::string_view kNoImagesMessage = "No images found";
@@ -29,8 +29,7 @@ std::optional<std::string> emptyStateMessage(const SearchResults& results,
 
 // What the grid shows: the results of an active search, else the folder's whole list,
 // else nothing.
-std::vector<NewScreenShot> displayedItems(const SearchResults& results,
-                                          const DirectoryDataSource::ScreenshotList& screenshots);
+SharedScreenshots displayedItems(const SearchResults& results, const DirectoryDataSource::ScreenshotList& screenshots);
 
 // The name a folder is shown by: the last component of its percent-encoded path text,
 // decoded (the raw component when it does not decode). A trailing "/" is ignored.

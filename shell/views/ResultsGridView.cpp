@@ -33,7 +33,7 @@ ResultsGridView::~ResultsGridView() {
     slots_.clear();
 }
 
-void ResultsGridView::setItems(std::vector<NewScreenShot> items) {
+void ResultsGridView::setItems(SharedScreenshots items) {
     // Only the few screenshots that cells show or that are selected need finding in the
     // new list: one pass looks them up in a table of their own, and stops once all are
     // found. (A table of the whole list cost more than the rest of an update of a large

@@ -11,6 +11,7 @@
 #include <QScrollArea>
 
 #include "library/NewScreenShot.h"
+#include "library/SharedScreenshots.h"
 
 namespace glimmora {
 
@@ -40,8 +41,8 @@ public:
 
     // Replaces the items (kept in this order). Cells of items still shown stay in place;
     // items still present stay selected, wherever they move.
-    void setItems(std::vector<NewScreenShot> items);
-    const std::vector<NewScreenShot>& items() const { return items_; }
+    void setItems(SharedScreenshots items);
+    const std::vector<NewScreenShot>& items() const { return items_.items(); }
 
     // columns cells to a row, each width / columns wide and width / rowFactor high. A
     // row factor that is not a positive number gives square cells.
@@ -93,7 +94,7 @@ private:
     void syncHover();
     Slot& takeFreeSlot();
 
-    std::vector<NewScreenShot> items_;
+    SharedScreenshots items_;  // shared with the pipeline that delivered it
     std::vector<Slot> slots_;
     std::set<std::size_t> selection_;
     // A left press on a cell that may turn into a drag.
