@@ -88,6 +88,8 @@ int main(int argc, char** argv) {
         makeScreenshotFolder(corpus, folder, count);
         if (mode == "warm") seedWordsCache(corpus, folder, count, cacheFile);
     }
+    // What making the folder and seeding the cache left freed is no part of the figures.
+    memory::returnFreedMemoryToSystem();
 
     dispatch::ManualMainLoop mainLoop;
     const double rssBefore = residentMegabytes();
