@@ -146,6 +146,16 @@ XdndTarget::XdndTarget(xcb_connection_t* connection, int x, int y, int width, in
     const char title[] = "drop target";
     xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
                         sizeof title - 1, title);
+    // Where it was asked to be, away from the search window: without a position the user
+    // gave, some window managers place a new window in the middle of the screen, under the
+    // search window, which stays above everything else.
+    constexpr std::uint32_t kUserPosition = 1;
+    constexpr std::uint32_t kUserSize = 2;
+    std::uint32_t sizeHints[18] = {kUserPosition | kUserSize, static_cast<std::uint32_t>(x),
+                                   static_cast<std::uint32_t>(y), static_cast<std::uint32_t>(width),
+                                   static_cast<std::uint32_t>(height)};
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS,
+                        32, 18, sizeHints);
     xcb_map_window(connection_, window_);
     xcb_flush(connection_);
 }
