@@ -73,6 +73,10 @@ struct RecognizerOptions {
     // real screenshots take a few seconds on a loaded machine; a page of millions of strokes
     // or a noise image would take minutes. A file over budget fails for this run.
     std::chrono::milliseconds timeBudget{60'000};
+    // Of that, the most a PDF page may take to render. A screenshot's page renders in well
+    // under a second; a page that does not within this is drawing millions of strokes, and
+    // the batch it belongs to should not wait the whole budget for it.
+    std::chrono::milliseconds pdfRenderBudget{15'000};
     // The program that renders a PDF's first page in a process of its own, so that a page
     // over budget can be stopped. Empty: the one built or installed beside this program.
     std::string pdfRenderer;

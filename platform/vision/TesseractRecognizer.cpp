@@ -64,7 +64,7 @@ public:
         limits.maxPixels = options_.maxPixels;
         limits.pdfResolution = options_.pdfResolution;
         limits.maxFileBytes = options_.maxFileBytes;
-        limits.deadline = deadline;
+        limits.deadline = std::min(deadline, std::chrono::steady_clock::now() + options_.pdfRenderBudget);
         limits.pdfRenderer = options_.pdfRenderer.empty() ? defaultPdfRenderer() : std::filesystem::path(options_.pdfRenderer);
         const DecodedImage decoded = decodeImageFile(file, limits);
         if (!decoded.pix) {

@@ -302,6 +302,13 @@ TEST_P(OverBudget, Fails) {
     EXPECT_TRUE(makeTesseractRecognizer(options)->recognize(fixture(GetParam()), {}).failed);
 }
 
+TEST(PdfRenderBudget, APageThatTakesLongerToRenderThanItsShareFails) {
+    RecognizerOptions options;
+    options.pdfRenderBudget = std::chrono::milliseconds(0);
+    EXPECT_TRUE(makeTesseractRecognizer(options)->recognize(fixture("words.pdf"), {}).failed);
+    EXPECT_FALSE(makeTesseractRecognizer(options)->recognize(fixture("words.png"), {}).failed);
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, OverBudget, ::testing::Values("words.png", "words.pdf"), [](const auto& info) {
     std::string name = info.param;
     std::replace(name.begin(), name.end(), '.', '_');
