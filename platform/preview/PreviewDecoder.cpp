@@ -15,6 +15,7 @@
 
 #include "platform/files/RegularFile.h"
 #include "platform/images/GifFirstFrame.h"
+#include "platform/thumbnails/QuietPng.h"
 
 namespace glimmora::preview {
 
@@ -35,7 +36,7 @@ namespace {
 
 // No screenshot comes near these; what is larger is not shown.
 constexpr std::size_t kMaxFileBytes = 256u << 20;
-constexpr std::size_t kMaxGifPixels = 50'000'000;
+constexpr std::size_t kMaxGifPixels = 50'000'000;  // also for PNGs
 // A page that takes longer to draw (millions of strokes) is not shown.
 constexpr std::chrono::seconds kPdfRenderBudget{10};
 
@@ -92,6 +93,27 @@ PreviewContent decodePdf(const QByteArray& bytes, QSize box) {
     return content;
 }
 
+// Brings a decoded picture down to fit in two steps, a cheap halving first, so a 4K
+// screenshot costs a fraction of one smooth pass over every pixel.
+QImage scaledToFit(QImage image, QSize fit) {
+    if (image.width() >= 4 * fit.width() && image.height() >= 4 * fit.height()) {
+        image = image.scaled(fit * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    }
+    if (image.size() != fit) image = image.scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+// Through libpng's quiet reader: Qt's would print every damaged file's errors.
+PreviewContent decodePng(const QByteArray& bytes, QSize box) {
+    PreviewContent content;
+    QImage image = thumbnails::readPngQuietly(bytes, kMaxGifPixels);
+    if (image.isNull()) return content;
+    content.sourceSize = image.size();
+    content.image = scaledToFit(std::move(image), fittedSize(content.sourceSize, box));
+    content.kind = PreviewContent::Kind::still;
+    return content;
+}
+
 }  // namespace
 
 QSize previewSourceSize(const QString& path) {
@@ -104,6 +126,7 @@ QSize previewSourceSize(const QString& path) {
         return page ? page->pageSizeF().toSize() : QSize();
     }
     if (isGif(*bytes) && !gifWithinBounds(*bytes)) return {};
+    if (thumbnails::isPng(*bytes)) return thumbnails::quietPngSize(*bytes);
     QBuffer buffer;
     buffer.setData(*bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -121,6 +144,7 @@ PreviewContent decodePreview(const QString& path, QSize box) {
     if (!bytes) return content;
     if (bytes->startsWith("%PDF-")) return decodePdf(*bytes, box);
     if (isGif(*bytes) && !gifWithinBounds(*bytes)) return content;
+    if (thumbnails::isPng(*bytes)) return decodePng(*bytes, box);
     QBuffer buffer;
     buffer.setData(*bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -142,10 +166,7 @@ PreviewContent decodePreview(const QString& path, QSize box) {
     if (fit != shown && scalesWhileReading) reader.setScaledSize(turned ? fit.transposed() : fit);
     QImage image = reader.read();
     if (image.isNull()) return content;
-    if (image.width() >= 4 * fit.width() && image.height() >= 4 * fit.height()) {
-        image = image.scaled(fit * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    }
-    if (image.size() != fit) image = image.scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    image = scaledToFit(std::move(image), fit);
     content.kind = animated ? PreviewContent::Kind::animated : PreviewContent::Kind::still;
     if (animated) content.animation = *bytes;
     content.image = std::move(image);

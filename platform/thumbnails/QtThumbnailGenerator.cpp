@@ -10,7 +10,6 @@
 #include <utility>
 
 #include <QBuffer>
-#include <QScopeGuard>
 #include <QList>
 #include <QLoggingCategory>
 #include <QVariant>
@@ -18,13 +17,13 @@
 #include <QImageReader>
 #include <QScreen>
 #include <QString>
-#include <png.h>
 #include <poppler-qt6.h>
 
 #include "platform/files/RegularFile.h"
 #include "platform/images/GifFirstFrame.h"
 #include "platform/reporting/UsageReporter.h"
 #include "platform/thumbnails/QtThumbnail.h"
+#include "platform/thumbnails/QuietPng.h"
 
 namespace glimmora::thumbnails {
 namespace {
@@ -135,24 +134,9 @@ std::variant<QImage, ThumbnailError> decodeGif(const QByteArray& bytes, QSizeF b
     return image;
 }
 
-// libpng prints its errors itself wherever Qt's reader uses it, so PNGs are read here with
-// libpng's simplified reader, which keeps them in the image record.
 std::variant<QImage, ThumbnailError> decodePng(const QByteArray& bytes, QSizeF box) {
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    const auto freePng = qScopeGuard([&] { png_image_free(&png); });
-    if (png_image_begin_read_from_memory(&png, bytes.constData(), static_cast<std::size_t>(bytes.size())) == 0) {
-        return ThumbnailError{"the PNG image cannot be read"};
-    }
-    if (png.width == 0 || png.height == 0 || png.width > kMaxGifPixels / png.height ||
-        png.width > static_cast<png_uint_32>(std::numeric_limits<int>::max() / 4)) {
-        return ThumbnailError{"the PNG image is too large"};
-    }
-    // BGRA in memory is what QImage keeps as 32-bit ARGB on a little-endian machine.
-    png.format = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
-    QImage image(static_cast<int>(png.width), static_cast<int>(png.height), QImage::Format_ARGB32);
-    if (image.isNull() ||
-        png_image_finish_read(&png, nullptr, image.bits(), static_cast<png_int_32>(image.bytesPerLine()), nullptr) == 0) {
+    QImage image = readPngQuietly(bytes, kMaxGifPixels);
+    if (image.isNull()) {
         return ThumbnailError{"the PNG image cannot be decoded"};
     }
     const QSize fit = fitWithin(image.size(), box);
@@ -252,7 +236,7 @@ std::variant<QImage, ThumbnailError> renderThumbnail(const ThumbnailRequest& req
     if (images::looksLikeGif(*read)) {
         return decodeGif(bytes, box);
     }
-    if (bytes.startsWith("\x89PNG\r\n\x1a\n")) {
+    if (isPng(bytes)) {
         return decodePng(bytes, box);
     }
     return decodeImage(bytes, box);

@@ -15,6 +15,7 @@
 #include "platform/preview/PreviewDecoder.h"
 #include "testsupport/Fifo.h"
 #include "testsupport/GifWriter.h"
+#include "testsupport/StandardError.h"
 #include "testsupport/TestApplication.h"
 #include "testsupport/TestSupport.h"
 
@@ -137,6 +138,33 @@ TEST(PreviewDecoder, AGifWhoseFramesDeclareHugeSizesShowsNothing) {
     file.close();
     EXPECT_FALSE(previewSourceSize(path).isValid());
     EXPECT_EQ(decodePreview(path, QSize(100, 100)).kind, PreviewContent::Kind::failed);
+}
+
+TEST(PreviewDecoder, ADamagedPngShowsNothingAndPrintsNothing) {
+    testsupport::TempDir dir;
+    const QString whole = writeImage(dir, "whole.png", QSize(400, 300));
+    QFile source(whole);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray png = source.readAll();
+    QByteArray badChecksum = png;
+    badChecksum[30] = static_cast<char>(badChecksum[30] ^ 0x55);
+    int index = 0;
+    for (const QByteArray& bytes : {png.left(png.size() * 2 / 3), badChecksum, png.left(60)}) {
+        const QString path = QString::fromStdString((dir.path() / ("damaged" + std::to_string(index++) + ".png")).string());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        PreviewContent content;
+        const std::string printed = testsupport::standardErrorDuring([&] {
+            previewSourceSize(path);
+            content = decodePreview(path, QSize(200, 200));
+        });
+        EXPECT_EQ(printed, "") << path.toStdString();
+        EXPECT_EQ(content.kind, PreviewContent::Kind::failed);
+    }
+    EXPECT_EQ(previewSourceSize(whole), QSize(400, 300));
+    EXPECT_EQ(decodePreview(whole, QSize(200, 200)).image.size(), QSize(200, 150));
 }
 
 TEST(PreviewPanel, TheFrameCentresOnTheScreenAndFitsFourFifthsOfIt) {

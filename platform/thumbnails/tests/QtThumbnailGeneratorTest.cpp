@@ -24,6 +24,7 @@
 #include "platform/thumbnails/QtThumbnail.h"
 #include "testsupport/Fifo.h"
 #include "testsupport/GifWriter.h"
+#include "testsupport/StandardError.h"
 #include "testsupport/TestApplication.h"
 #include "testsupport/TestSupport.h"
 
@@ -308,26 +309,6 @@ TEST_F(QtThumbnailGeneratorTest, AGifWhoseFramesDeclareHugeSizesIsRefused) {
     }
 }
 
-// What the process writes to its standard error while call runs.
-std::string standardErrorDuring(const std::function<void()>& call) {
-    std::fflush(stderr);
-    char name[] = "/tmp/glimmora-stderr-XXXXXX";
-    const int capture = ::mkstemp(name);
-    const int saved = ::dup(STDERR_FILENO);
-    ::dup2(capture, STDERR_FILENO);
-    call();
-    std::fflush(stderr);
-    ::dup2(saved, STDERR_FILENO);
-    ::close(saved);
-    std::string written;
-    ::lseek(capture, 0, SEEK_SET);
-    char chunk[4096];
-    for (ssize_t got; (got = ::read(capture, chunk, sizeof chunk)) > 0;) written.append(chunk, got);
-    ::close(capture);
-    ::unlink(name);
-    return written;
-}
-
 TEST_F(QtThumbnailGeneratorTest, DamagedFilesPrintNothingAndAreRecordedAsUsageEvents) {
     const auto reporter = std::make_shared<reporting::FakeUsageReporter>();
     reporting::Reporting::setShared(reporter);
@@ -357,7 +338,7 @@ TEST_F(QtThumbnailGeneratorTest, DamagedFilesPrintNothingAndAreRecordedAsUsageEv
         {"garbage.pdf", "%PDF-1.4\n1 0 obj << /Type /Pages /Kids [2 0 R] >> endobj\ntrailer << /Root 1 0 R >>\n"},
         {"huge.png", hugePng(100000)},
     };
-    const std::string printed = standardErrorDuring([&] {
+    const std::string printed = testsupport::standardErrorDuring([&] {
         for (const auto& [name, bytes] : cases) {
             const std::string path = (dir.path() / name).string();
             writeBytes(path, bytes);
