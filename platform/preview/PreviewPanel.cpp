@@ -29,8 +29,12 @@ QRect lerp(const QRect& a, const QRect& b, double t) {
 
 }  // namespace
 
+// A tool window: only those carry the window they were opened from as their transient parent
+// on X11, and a window manager that keeps the search window (a tool window of the
+// application) above the application's ordinary windows would otherwise stack the preview
+// under it.
 PreviewPanel::PreviewPanel(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       zoom_(new QVariantAnimation(this)),
       decoders_(std::make_unique<QThreadPool>()) {
     setObjectName(QStringLiteral("GlimmoraPreview"));

@@ -450,6 +450,16 @@ protected:
         return x_->applicationWindow(pid, title);
     }
     void movePointer(QPoint to) { x_->movePointer(to.x(), to.y()); }
+    // The window a window says it belongs to (WM_TRANSIENT_FOR), which window managers keep
+    // it above.
+    std::optional<xcb_window_t> transientFor(xcb_window_t window) {
+        xcb_connection_t* c = x_->connection();
+        const auto cookie = xcb_get_property(c, 0, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1);
+        std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+            xcb_get_property_reply(c, cookie, nullptr), &std::free);
+        if (!reply || xcb_get_property_value_length(reply.get()) < 4) return std::nullopt;
+        return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+    }
 
     // Starts the application on the indexed folder and brings the search window up by the
     // shortcut, so that it has the keyboard; the window, or a failure.
@@ -792,6 +802,8 @@ TEST_F(GlimmoraAppTest, SpacePreviewsTheHoveredCellAndACellDraggedOutDeliversIts
     EXPECT_TRUE(eventually([&] { return hasEvent(events_, "quicklook_open"); }));
     EXPECT_TRUE(eventually([&] { return x_->hasFocus(*preview); }, kWindowWait)) << "the preview has no keyboard";
     EXPECT_TRUE(shown()) << "the search window went away when the preview took the activation";
+    EXPECT_EQ(transientFor(*preview), window) << "the preview does not belong to the search window, so a window "
+                                                 "manager may stack it under the search window";
 
     x_->tap(kSpace);
     EXPECT_TRUE(eventually([&] { return !shownWindow(app_->pid(), "Preview"); }, kWindowWait))
