@@ -55,11 +55,16 @@ public:
     static constexpr const char* accessQueueLabel = "com.Korvane.Glimmora.index_access";
     static constexpr unsigned queryTagOptions = text::OmitPunctuation | text::OmitWhitespace | text::OmitOther;
 
+    // Whether an item comes before another among equally scored results.
+    using TieOrder = std::function<bool(const Item&, const Item&)>;
+
     // detector: finds dates in query texts (absent: queries find no dates). makeTagger: a
-    // new tagger for each query.
+    // new tagger for each query. tieOrder: the order of equally scored results (absent: the
+    // order the items were first filed in).
     Index(std::shared_ptr<const text::DateDetector> detector, LemmaTaggerFactory makeTagger,
-          SubstringLookup lookup = SubstringLookup::keyGrams)
-        : storage_(lookup), detector_(std::move(detector)), makeTagger_(std::move(makeTagger)) {}
+          SubstringLookup lookup = SubstringLookup::keyGrams, TieOrder tieOrder = {})
+        : storage_(lookup), detector_(std::move(detector)), makeTagger_(std::move(makeTagger)),
+          tieOrder_(std::move(tieOrder)) {}
 
     Index() : Index(text::DateDetector::create(), &text::makeDefaultLemmaTagger) {}
 
@@ -276,6 +281,13 @@ public:
         return std::move(tokens.back().lemma);
     }
 
+    // Brings the order of equally scored results up to date with every item filed so far,
+    // so that the next query need not (queries do it themselves when items came since).
+    void prepareTieOrder() const {
+        if (!tieOrder_) return;
+        accessQueue_.sync([&] { tieRanks(); });
+    }
+
     // Sizes of the structures, read like a query (so it also waits for queued changes).
     Statistics statistics() const {
         Statistics stats;
@@ -359,10 +371,39 @@ private:
         }
         if (dates.empty() && terms.empty()) return;
         accessQueue_.sync([&] {
-            const std::vector<detail::IndexStorage::Scored> scored = storage_.score(dates, terms);
+            const std::shared_ptr<const detail::IndexStorage::TieRanks> ties = tieOrder_ ? tieRanks() : nullptr;
+            const std::vector<detail::IndexStorage::Scored> scored = storage_.score(dates, terms, ties.get());
             reserve(scored.size());
             for (const detail::IndexStorage::Scored& s : scored) emit(items_[s.item], s.score);
         });
+    }
+
+    // Inside a read or a barrier: every item in the tie order. Items are only ever added, so
+    // the order of the items already ranked stands; those filed since are sorted and merged
+    // in. Reads run side by side, hence the lock.
+    std::shared_ptr<const detail::IndexStorage::TieRanks> tieRanks() const {
+        using ItemId = detail::IndexStorage::ItemId;
+        std::lock_guard lock(tieMutex_);
+        const std::size_t ranked = ties_ ? ties_->byRank.size() : 0;
+        if (ties_ && ranked == items_.size()) return ties_;
+        const auto before = [this](ItemId a, ItemId b) { return tieOrder_(items_[a], items_[b]); };
+        std::vector<ItemId> added(items_.size() - ranked);
+        for (std::size_t i = 0; i < added.size(); ++i) added[i] = static_cast<ItemId>(ranked + i);
+        std::stable_sort(added.begin(), added.end(), before);
+        auto next = std::make_shared<detail::IndexStorage::TieRanks>();
+        next->byRank.reserve(items_.size());
+        if (ties_) {
+            std::merge(ties_->byRank.begin(), ties_->byRank.end(), added.begin(), added.end(),
+                       std::back_inserter(next->byRank), before);
+        } else {
+            next->byRank = std::move(added);
+        }
+        next->rankOf.resize(next->byRank.size());
+        for (std::size_t rank = 0; rank < next->byRank.size(); ++rank) {
+            next->rankOf[next->byRank[rank]] = static_cast<std::uint32_t>(rank);
+        }
+        ties_ = std::move(next);
+        return ties_;
     }
 
     // Touched only inside accessQueue_ blocks.
@@ -377,6 +418,9 @@ private:
 
     const std::shared_ptr<const text::DateDetector> detector_;
     const LemmaTaggerFactory makeTagger_;
+    const TieOrder tieOrder_;
+    mutable std::mutex tieMutex_;
+    mutable std::shared_ptr<const detail::IndexStorage::TieRanks> ties_;
     // Last, so it is destroyed first: the barriers still queued then run while the maps
     // they change exist.
     mutable dispatch::ConcurrentQueue accessQueue_{accessQueueLabel};

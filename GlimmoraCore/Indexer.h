@@ -58,6 +58,9 @@ public:
         // Told about an item whose call threw (on the operation's thread); the item is not
         // indexed and the batch goes on either way.
         std::function<void(const Item&)> itemFailed;
+        // Whether an item comes before another among equally scored results; the order the
+        // items were first filed in when absent.
+        typename Index<Item>::TieOrder tieOrder;
     };
 
     static std::shared_ptr<Indexer> create(IndexSpeed speed) { return create(speed, Options{}); }
@@ -105,6 +108,8 @@ public:
                 const auto end = std::chrono::steady_clock::now();
                 const auto strong = weak.lock();
                 if (!strong || strong->stopped) return;
+                // Ranking the new items now spares the first search after the batch.
+                strong->index.prepareTieOrder();
                 if (initialPass) strong->finishFirstBatch();
                 if (completion) completion(std::chrono::duration<double>(end - start).count());
             });
@@ -183,7 +188,7 @@ private:
     // queue holds can never keep it alive.
     struct Core : std::enable_shared_from_this<Core> {
         Core(int concurrency, Options options)
-            : index(options.detector, options.makeTagger),
+            : index(options.detector, options.makeTagger, SubstringLookup::keyGrams, std::move(options.tieOrder)),
               indexContext(options.detector),
               vendor(concurrency, [makeTagger = options.makeTagger] {
                   TaggerAndTokenizer pair{makeTagger(), std::make_unique<text::WordTokenizer>()};

@@ -44,7 +44,17 @@ std::string extensionOf(const std::string& fileName) {
     return extension;
 }
 
-DirectoryDataSource::ScreenshotIndexer::Options withFailureReport(DirectoryDataSource::ScreenshotIndexer::Options options) {
+// Equal scores would come in the order the items were first filed, which parallel
+// recognition makes arbitrary; the folder's order (newest first) decides between them
+// instead, and the path between files of the same time, so that the same folder gives the
+// same grid.
+bool comesFirstInFolder(const NewScreenShot& a, const NewScreenShot& b) {
+    if (a.modifyDate() != b.modifyDate()) return a.modifyDate() > b.modifyDate();
+    return a.path() < b.path();
+}
+
+DirectoryDataSource::ScreenshotIndexer::Options indexerOptions(DirectoryDataSource::ScreenshotIndexer::Options options) {
+    if (!options.tieOrder) options.tieOrder = &comesFirstInFolder;
     if (!options.itemFailed) {
         options.itemFailed = [](const NewScreenShot& screenshot) {
             reporting::Reporting::record("indexing_item_failed", {{"file_extension", extensionOf(screenshot.fileName())}});
@@ -58,7 +68,7 @@ DirectoryDataSource::ScreenshotIndexer::Options withFailureReport(DirectoryDataS
 DirectoryDataSource::DirectoryDataSource(PrivateTag, const Directory& directory, bool fastIndexing, Options options)
     : directoryPath_(directory.path),
       indexer_(ScreenshotIndexer::create(fastIndexing ? IndexSpeed::fast : IndexSpeed::standard,
-                                         withFailureReport(std::move(options.indexer)))),
+                                         indexerOptions(std::move(options.indexer)))),
       debounce_(options.debounce),
       maximumListingDelay_(options.maximumListingDelay) {}
 
@@ -208,18 +218,8 @@ void DirectoryDataSource::publishScreenshots(std::vector<NewScreenShot> list) {
 
 std::vector<NewScreenShot> DirectoryDataSource::search(std::string_view text) {
     dispatch::preconditionNotOnMainThread();
-    // Equal scores come in the order the items were filed, which parallel recognition makes
-    // arbitrary; the folder's order (newest first) decides between them instead, and the
-    // path between files of the same time, so that the same folder gives the same grid.
-    std::vector<std::pair<NewScreenShot, double>> scored = indexer_->scoredQuery(text);
-    std::sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) {
-        if (a.second != b.second) return a.second > b.second;
-        if (a.first.modifyDate() != b.first.modifyDate()) return a.first.modifyDate() > b.first.modifyDate();
-        return a.first.path() < b.first.path();
-    });
-    std::vector<NewScreenShot> results;
-    results.reserve(scored.size());
-    for (auto& entry : scored) results.push_back(std::move(entry.first));
+    // Equal scores already come in the folder's order (the indexer's tie order).
+    std::vector<NewScreenShot> results = indexer_->query(text);
     reporting::Reporting::record("search_query", {{"results_count", static_cast<std::int64_t>(results.size())},
                                                   {"search_term", std::string(text)}});
     return results;

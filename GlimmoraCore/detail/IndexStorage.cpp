@@ -190,7 +190,7 @@ void IndexStorage::weightHits(std::span<const ItemId> exact, std::span<const Ite
 }
 
 std::vector<IndexStorage::Scored> IndexStorage::score(std::span<const text::Instant> dates,
-                                                      std::span<const std::string> terms) const {
+                                                      std::span<const std::string> terms, const TieRanks* ties) const {
     std::vector<std::pair<ItemId, double>> contributions;
     for (text::Instant date : dates) {
         for (ItemId item : dateHits(date)) contributions.emplace_back(item, queryweight::date);
@@ -229,8 +229,26 @@ std::vector<IndexStorage::Scored> IndexStorage::score(std::span<const text::Inst
             if (sums[item] > 0.0) scored.push_back({item, sums[item]});
         }
     }
+    if (ties != nullptr) arrangeByRank(*ties, scored);
     orderByScore(scored);
     return scored;
+}
+
+void IndexStorage::arrangeByRank(const TieRanks& ties, std::vector<Scored>& scored) {
+    const std::size_t itemCount = ties.byRank.size();
+    if (scored.size() * 8 < itemCount) {
+        std::sort(scored.begin(), scored.end(),
+                  [&](const Scored& a, const Scored& b) { return ties.rankOf[a.item] < ties.rankOf[b.item]; });
+        return;
+    }
+    // Many hits: one slot per item, swept in rank order, costs less than a comparison sort.
+    std::vector<double> sums(itemCount, 0.0);
+    for (const Scored& s : scored) sums[s.item] = s.score;
+    std::size_t next = 0;
+    for (ItemId item : ties.byRank) {
+        if (sums[item] > 0.0) scored[next++] = {item, sums[item]};
+    }
+    scored.resize(next);
 }
 
 void IndexStorage::orderByScore(std::vector<Scored>& scored) {
@@ -242,9 +260,8 @@ void IndexStorage::orderByScore(std::vector<Scored>& scored) {
     for (const Scored& s : scored) {
         if (std::find(values.begin(), values.end(), s.score) != values.end()) continue;
         if (values.size() == maximumBuckets) {
-            std::sort(scored.begin(), scored.end(), [](const Scored& a, const Scored& b) {
-                return a.score != b.score ? a.score > b.score : a.item < b.item;
-            });
+            std::stable_sort(scored.begin(), scored.end(),
+                             [](const Scored& a, const Scored& b) { return a.score > b.score; });
             return;
         }
         values.push_back(s.score);

@@ -41,6 +41,12 @@ public:
         double score;
     };
 
+    // An order of every item id (the order equal scores keep) and each id's place in it.
+    struct TieRanks {
+        std::vector<ItemId> byRank;
+        std::vector<std::uint32_t> rankOf;  // by id
+    };
+
     struct Statistics {
         std::size_t keys = 0;
         std::size_t dates = 0;
@@ -85,12 +91,14 @@ public:
                            std::vector<std::pair<ItemId, double>>& contributions);
 
     // The whole weighted query over the instants and terms: every item hit, with its summed
-    // score, highest first (equal scores by ascending id).
-    std::vector<Scored> score(std::span<const text::Instant> dates, std::span<const std::string> terms) const;
+    // score, highest first; equal scores by ascending id, or in the order of `ties` when
+    // given (it must cover every filed id).
+    std::vector<Scored> score(std::span<const text::Instant> dates, std::span<const std::string> terms,
+                              const TieRanks* ties = nullptr) const;
 
     Statistics statistics() const;
 
-    // Highest score first; equal scores by ascending id (the input is ascending by id).
+    // Highest score first; equal scores keep the order they come in.
     static void orderByScore(std::vector<Scored>& scored);
 
     // Text containment as the query understands it: case- and diacritic-sensitive,
@@ -107,6 +115,8 @@ private:
         std::vector<text::Instant> dates;
     };
 
+    // Puts items (each once) in the order of the ranks.
+    static void arrangeByRank(const TieRanks& ties, std::vector<Scored>& scored);
     ItemRecord& recordFor(ItemId item);
     void appendToList(ItemId item, KeyId key);
 

@@ -484,6 +484,47 @@ TEST(IndexTest, ConcurrentFilingRemovalAndQueries) {
     EXPECT_THAT(index.query("w1i1z"), ElementsAre("w1i1z"));
 }
 
+TEST(IndexTest, EqualScoresComeInTheTieOrderWhateverTheFilingOrder) {
+    // Items filed in a shuffled order, in rounds with queries between them (so the order is
+    // extended, not only built once), some removed; the tie order is the name, descending.
+    std::mt19937 random(20240607);
+    const auto later = [](const std::string& a, const std::string& b) { return a > b; };
+    StringIndex ordered(nullptr, factoryOf(), SubstringLookup::keyGrams, later);
+    StringIndex plain(nullptr, factoryOf());
+    std::vector<int> numbers(400);
+    for (int i = 0; i < 400; ++i) numbers[static_cast<std::size_t>(i)] = i;
+    std::shuffle(numbers.begin(), numbers.end(), random);
+    // "common" hits most items (the dense path), "rare…" few (the sorted path), and the
+    // substring and the lemma-free second term give several distinct scores.
+    const std::vector<std::string> queries = {"common", "rare3", "commonplace", "ommo", "common rare3 shared7", "nothing"};
+    std::size_t filed = 0;
+    for (const std::size_t round : {std::size_t{150}, std::size_t{1}, std::size_t{249}}) {
+        for (std::size_t end = filed + round; filed < end; ++filed) {
+            const int n = numbers[filed];
+            const std::string name = "item" + std::to_string(n);
+            WordSet words = {"shared" + std::to_string(n % 11), "rare" + std::to_string(n % 40)};
+            if (n % 5 != 0) words.insert("common");
+            if (n % 3 == 0) words.insert("commonplace");
+            file(ordered, name, words);
+            file(plain, name, words);
+            if (n % 13 == 0) {
+                ordered.removeItem(name);
+                plain.removeItem(name);
+            }
+        }
+        for (const std::string& query : queries) {
+            auto expected = plain.scoredQuery(query);
+            std::stable_sort(expected.begin(), expected.end(), [&](const auto& a, const auto& b) {
+                return a.second != b.second ? a.second > b.second : later(a.first, b.first);
+            });
+            ASSERT_EQ(ordered.scoredQuery(query), expected) << query << " after " << filed;
+            std::vector<std::string> names;
+            for (const auto& entry : expected) names.push_back(entry.first);
+            ASSERT_EQ(ordered.query(query), names) << query;
+        }
+    }
+}
+
 TEST(IndexTest, GramListsFindWhatTheScanFinds) {
     std::mt19937 random(20201212);
     StringIndex withGrams(nullptr, factoryOf(), SubstringLookup::keyGrams);
@@ -527,7 +568,7 @@ TEST(IndexStorageTest, ContainmentAgreesWithTheTextLayer) {
     EXPECT_FALSE(detail::IndexStorage::containsText("notebook", "Note"));
 }
 
-TEST(IndexStorageTest, OrderByScoreIsHighestFirstThenById) {
+TEST(IndexStorageTest, OrderByScoreIsHighestFirstThenInTheOrderGiven) {
     for (const std::size_t distinct : {std::size_t{3}, std::size_t{40}}) {
         std::vector<detail::IndexStorage::Scored> scored;
         for (detail::IndexStorage::ItemId id = 0; id < 200; ++id) scored.push_back({id, 0.1 * static_cast<double>((id * 7) % distinct)});
