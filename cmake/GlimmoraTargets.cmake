@@ -7,6 +7,11 @@
 # Our own code builds with warnings as errors; third-party headers are included as SYSTEM.
 function(glimmora_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  # GCC 12 at -O3 (the Release build type) reports overlapping copies inside libstdc++'s own
+  # string concatenation (GCC bug 105651); the warning says nothing about our code there.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
 endfunction()
 
 # glimmora_library(name SOURCES a.cpp b.cpp LIBS dep1 dep2)
