@@ -199,10 +199,14 @@ bool X11TrayIcon::nativeEventFilter(const QByteArray& eventType, void* message, 
         auto* reparented = reinterpret_cast<xcb_reparent_notify_event_t*>(event);
         if (testAttribute(Qt::WA_WState_Created) && reparented->window == static_cast<xcb_window_t>(winId())) {
             const bool embedded = reparented->parent != root_;
-            QTimer::singleShot(0, this, [this, embedded] {
-                if (embedded && manager_ != XCB_NONE && !removed_) show();
-                if (!embedded) hide();
-            });
+            if (embedded) {
+                // Shown here, before Qt reads the tray's map that follows the reparenting:
+                // shown later, Qt would find its window already mapped and complain that it
+                // cannot set the window's state any more.
+                if (manager_ != XCB_NONE) show();
+            } else {
+                QTimer::singleShot(0, this, [this] { hide(); });
+            }
         }
     } else if (type == XCB_DESTROY_NOTIFY) {
         auto* destroyed = reinterpret_cast<xcb_destroy_notify_event_t*>(event);
