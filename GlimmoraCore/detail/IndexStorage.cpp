@@ -85,9 +85,23 @@ void IndexStorage::appendToList(ItemId item, KeyId key) {
     ++wordPostings_;
 }
 
+void IndexStorage::recordKeys(ItemId item, std::span<const KeyId> keys) {
+    ItemRecord& record = recordFor(item);
+    if (keys.empty()) return;
+    if (record.keys.empty()) {
+        record.keys = PackedIdSet(keys);
+        return;
+    }
+    const std::vector<KeyId> held = record.keys.ids();
+    std::vector<KeyId> merged;
+    merged.reserve(held.size() + keys.size());
+    std::set_union(held.begin(), held.end(), keys.begin(), keys.end(), std::back_inserter(merged));
+    record.keys = PackedIdSet(merged);
+}
+
 void IndexStorage::fileWord(ItemId item, KeyId key) {
     appendToList(item, key);
-    recordFor(item).keys.push_back(key);
+    recordKeys(item, std::span<const KeyId>(&key, 1));
 }
 
 void IndexStorage::fileWords(ItemId item, std::vector<KeyId> keys) {
@@ -103,12 +117,13 @@ void IndexStorage::fileWords(ItemId item, std::vector<KeyId> keys) {
         }
         appendToList(item, keys[i]);
     }
-    ItemRecord& record = recordFor(item);
-    if (record.keys.empty()) {
-        record.keys = std::move(keys);
-    } else {
-        record.keys.insert(record.keys.end(), keys.begin(), keys.end());
+    // The record is a set: a key given twice is listed twice but recorded once (removal
+    // takes every listing of the item under a key at once).
+    if (!std::is_sorted(keys.begin(), keys.end()) || std::adjacent_find(keys.begin(), keys.end()) != keys.end()) {
+        std::sort(keys.begin(), keys.end());
+        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     }
+    recordKeys(item, keys);
 }
 
 void IndexStorage::fileDate(ItemId item, text::Instant date) {
@@ -126,12 +141,12 @@ void IndexStorage::removeItem(ItemId item) {
         datePostings_ -= static_cast<std::size_t>(list.end() - kept);
         list.erase(kept, list.end());
     }
-    for (KeyId key : record.keys) {
+    record.keys.forEach([&](KeyId key) {
         std::vector<ItemId>& list = postings_[key];
         const auto [first, last] = std::equal_range(list.begin(), list.end(), item);
         wordPostings_ -= static_cast<std::size_t>(last - first);
         list.erase(first, last);
-    }
+    });
     record = ItemRecord{};
 }
 
@@ -294,7 +309,7 @@ IndexStorage::Statistics IndexStorage::statistics() const {
     for (const auto& [date, list] : dateLists_) bytes += sizeof(void*) + sizeof(date) + vectorBytes(list);
     bytes += records_.capacity() * sizeof(ItemRecord);
     for (const ItemRecord& record : records_) {
-        bytes += record.keys.capacity() * sizeof(KeyId) + record.dates.capacity() * sizeof(text::Instant);
+        bytes += record.keys.memoryBytes() + record.dates.capacity() * sizeof(text::Instant);
     }
     bytes += grams_.memoryBytes();
     stats.memoryBytes = bytes;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "GlimmoraCore/detail/KeyGramIndex.h"
+#include "GlimmoraCore/detail/PackedIdSet.h"
 #include "GlimmoraCore/detail/WordKeyTable.h"
 #include "GlimmoraCore/SubstringLookup.h"
 #include "platform/text/Instant.h"
@@ -111,7 +112,7 @@ public:
 
 private:
     struct ItemRecord {
-        std::vector<KeyId> keys;
+        PackedIdSet keys;  // every key the item is listed under, each once
         std::vector<text::Instant> dates;
     };
 
@@ -119,6 +120,8 @@ private:
     static void arrangeByRank(const TieRanks& ties, std::vector<Scored>& scored);
     ItemRecord& recordFor(ItemId item);
     void appendToList(ItemId item, KeyId key);
+    // Adds keys (ascending, each once) to the item's record.
+    void recordKeys(ItemId item, std::span<const KeyId> keys);
 
     SubstringLookup lookup_;
     WordKeyTable keys_;

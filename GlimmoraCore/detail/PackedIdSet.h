@@ -1,0 +1,88 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace glimmora::detail {
+
+// A set of 32-bit ids in one exactly sized block: ascending, each as its distance from the
+// one before in 7-bit groups (the high bit of a byte says another follows). An item's keys
+// lie close together among all keys, so most take one or two bytes instead of four; a
+// folder's worth of items holds hundreds of keys each.
+class PackedIdSet {
+public:
+    PackedIdSet() = default;
+    // ids: ascending, each once.
+    explicit PackedIdSet(std::span<const std::uint32_t> ids) {
+        // Measured first, so the block is allocated once and exactly.
+        std::size_t size = 0;
+        std::uint32_t previous = 0;
+        for (std::uint32_t id : ids) {
+            size += encodedLength(id - previous);
+            previous = id;
+        }
+        size_ = static_cast<std::uint32_t>(size);
+        if (size_ == 0) return;
+        bytes_ = std::make_unique_for_overwrite<unsigned char[]>(size_);
+        unsigned char* at = bytes_.get();
+        previous = 0;
+        for (std::uint32_t id : ids) {
+            std::uint32_t gap = id - previous;
+            previous = id;
+            while (gap >= 0x80) {
+                *at++ = static_cast<unsigned char>(gap | 0x80);
+                gap >>= 7;
+            }
+            *at++ = static_cast<unsigned char>(gap);
+        }
+    }
+
+    bool empty() const { return size_ == 0; }
+
+    // Calls f(id) for every id, ascending.
+    template <class F>
+    void forEach(F&& f) const {
+        const unsigned char* at = bytes_.get();
+        const unsigned char* const end = at + size_;
+        std::uint32_t id = 0;
+        while (at < end) {
+            std::uint32_t gap = 0;
+            int shift = 0;
+            unsigned char byte = 0;
+            do {
+                byte = *at++;
+                gap |= static_cast<std::uint32_t>(byte & 0x7f) << shift;
+                shift += 7;
+            } while ((byte & 0x80) != 0);
+            id += gap;
+            f(id);
+        }
+    }
+
+    std::vector<std::uint32_t> ids() const {
+        std::vector<std::uint32_t> result;
+        result.reserve(size_);
+        forEach([&](std::uint32_t id) { result.push_back(id); });
+        return result;
+    }
+
+    // Heap bytes of the block.
+    std::size_t memoryBytes() const { return size_; }
+
+private:
+    static std::size_t encodedLength(std::uint32_t gap) {
+        std::size_t length = 1;
+        while (gap >= 0x80) {
+            gap >>= 7;
+            ++length;
+        }
+        return length;
+    }
+
+    std::unique_ptr<unsigned char[]> bytes_;
+    std::uint32_t size_ = 0;
+};
+
+}  // namespace glimmora::detail
