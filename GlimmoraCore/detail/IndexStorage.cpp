@@ -75,13 +75,7 @@ IndexStorage::ItemRecord& IndexStorage::recordFor(ItemId item) {
 }
 
 void IndexStorage::appendToList(ItemId item, KeyId key) {
-    std::vector<ItemId>& list = postings_[key];
-    // Lists stay ascending; only an item filed again after others came needs the search.
-    if (list.empty() || list.back() <= item) {
-        list.push_back(item);
-    } else {
-        list.insert(std::upper_bound(list.begin(), list.end(), item), item);
-    }
+    postings_[key].add(item);
     ++wordPostings_;
 }
 
@@ -112,8 +106,8 @@ void IndexStorage::fileWords(ItemId item, std::vector<KeyId> keys) {
     for (std::size_t i = 0; i < keys.size(); ++i) {
         if (i + headerAhead < keys.size()) __builtin_prefetch(&postings_[keys[i + headerAhead]]);
         if (i + endAhead < keys.size()) {
-            const std::vector<ItemId>& ahead = postings_[keys[i + endAhead]];
-            if (!ahead.empty()) __builtin_prefetch(ahead.data() + ahead.size() - 1, 1);
+            const PostingList& ahead = postings_[keys[i + endAhead]];
+            if (!ahead.empty()) __builtin_prefetch(static_cast<const char*>(ahead.end()) - 1, 1);
         }
         appendToList(item, keys[i]);
     }
@@ -142,10 +136,7 @@ void IndexStorage::removeItem(ItemId item) {
         list.erase(kept, list.end());
     }
     record.keys.forEach([&](KeyId key) {
-        std::vector<ItemId>& list = postings_[key];
-        const auto [first, last] = std::equal_range(list.begin(), list.end(), item);
-        wordPostings_ -= static_cast<std::size_t>(last - first);
-        list.erase(first, last);
+        wordPostings_ -= postings_[key].removeAll(item);
     });
     record = ItemRecord{};
 }
@@ -153,10 +144,12 @@ void IndexStorage::removeItem(ItemId item) {
 std::vector<IndexStorage::ItemId> IndexStorage::exactHits(std::string_view term) const {
     const auto key = findKey(term);
     if (!key) return {};
-    const std::vector<ItemId>& list = postings_[*key];
+    const PostingList& list = postings_[*key];
     std::vector<ItemId> hits;
     hits.reserve(list.size());
-    std::unique_copy(list.begin(), list.end(), std::back_inserter(hits));
+    list.forEach([&](ItemId item) {
+        if (hits.empty() || hits.back() != item) hits.push_back(item);
+    });
     return hits;
 }
 
@@ -176,7 +169,7 @@ std::vector<IndexStorage::KeyId> IndexStorage::keysContaining(std::string_view t
 std::vector<IndexStorage::ItemId> IndexStorage::substringHits(std::string_view term) const {
     ItemBitmap hits(records_.size());
     for (KeyId key : keysContaining(term)) {
-        for (ItemId item : postings_[key]) hits.set(item);
+        postings_[key].forEach([&](ItemId item) { hits.set(item); });
     }
     return hits.items();
 }
@@ -303,8 +296,8 @@ IndexStorage::Statistics IndexStorage::statistics() const {
 
     std::size_t bytes = sizeof(*this);
     bytes += keys_.memoryBytes();
-    bytes += postings_.capacity() * sizeof(std::vector<ItemId>);
-    for (const auto& list : postings_) bytes += list.capacity() * sizeof(ItemId);
+    bytes += postings_.capacity() * sizeof(PostingList);
+    for (const PostingList& list : postings_) bytes += list.memoryBytes();
     bytes += dateLists_.bucket_count() * sizeof(void*);
     for (const auto& [date, list] : dateLists_) bytes += sizeof(void*) + sizeof(date) + vectorBytes(list);
     bytes += records_.capacity() * sizeof(ItemRecord);

@@ -11,6 +11,7 @@
 
 #include "GlimmoraCore/detail/KeyGramIndex.h"
 #include "GlimmoraCore/detail/PackedIdSet.h"
+#include "GlimmoraCore/detail/PostingList.h"
 #include "GlimmoraCore/detail/WordKeyTable.h"
 #include "GlimmoraCore/SubstringLookup.h"
 #include "platform/text/Instant.h"
@@ -125,7 +126,7 @@ private:
 
     SubstringLookup lookup_;
     WordKeyTable keys_;
-    std::vector<std::vector<ItemId>> postings_;  // by key, ascending, duplicates kept
+    std::vector<PostingList> postings_;  // by key
     std::unordered_map<text::Instant, std::vector<ItemId>, text::InstantHash> dateLists_;
     std::vector<ItemRecord> records_;  // by item: where it is listed, so removal is cheap
     KeyGramIndex grams_;

@@ -5,6 +5,8 @@
 #include <span>
 #include <vector>
 
+#include "GlimmoraCore/detail/Varint.h"
+
 namespace glimmora::detail {
 
 // A set of 32-bit ids in one exactly sized block: ascending, each as its distance from the
@@ -20,7 +22,7 @@ public:
         std::size_t size = 0;
         std::uint32_t previous = 0;
         for (std::uint32_t id : ids) {
-            size += encodedLength(id - previous);
+            size += varint::encodedLength(id - previous);
             previous = id;
         }
         size_ = static_cast<std::uint32_t>(size);
@@ -29,13 +31,8 @@ public:
         unsigned char* at = bytes_.get();
         previous = 0;
         for (std::uint32_t id : ids) {
-            std::uint32_t gap = id - previous;
+            at = varint::encode(at, id - previous);
             previous = id;
-            while (gap >= 0x80) {
-                *at++ = static_cast<unsigned char>(gap | 0x80);
-                gap >>= 7;
-            }
-            *at++ = static_cast<unsigned char>(gap);
         }
     }
 
@@ -48,15 +45,7 @@ public:
         const unsigned char* const end = at + size_;
         std::uint32_t id = 0;
         while (at < end) {
-            std::uint32_t gap = 0;
-            int shift = 0;
-            unsigned char byte = 0;
-            do {
-                byte = *at++;
-                gap |= static_cast<std::uint32_t>(byte & 0x7f) << shift;
-                shift += 7;
-            } while ((byte & 0x80) != 0);
-            id += gap;
+            id += varint::decode(at);
             f(id);
         }
     }
@@ -72,15 +61,6 @@ public:
     std::size_t memoryBytes() const { return size_; }
 
 private:
-    static std::size_t encodedLength(std::uint32_t gap) {
-        std::size_t length = 1;
-        while (gap >= 0x80) {
-            gap >>= 7;
-            ++length;
-        }
-        return length;
-    }
-
     std::unique_ptr<unsigned char[]> bytes_;
     std::uint32_t size_ = 0;
 };
