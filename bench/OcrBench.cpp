@@ -1,7 +1,7 @@
 // ocr_bench: recognises a folder of screenshots and measures word recall and speed, for our
 // recognizer and (with --compare-cli) the `tesseract` command side by side.
 //
-//   ocr_bench [--workers N] [--limit K] [--only PREFIX] [--json FILE] [--compare-cli]
+//   ocr_bench [--workers N] [--limit K] [--only PREFIX] [--json FILE] [--compare-cli] [--paired]
 //             [--cli-only] [--per-image] [--tesseract PATH] [--settings LIST] DIR
 //
 // For every NAME.png (or .jpg/.jpeg/.tif/.tiff/.bmp) in DIR, NAME.truth.txt, when present,
@@ -16,6 +16,11 @@
 // recognition: ours by its own limit, the command under OMP_THREAD_LIMIT=1; the report prints
 // what was applied. Times are wall seconds and CPU seconds (the worker thread's, or the child
 // process's) per image: on a busy machine the CPU figure is the steadier one.
+//
+// By default each engine goes through the whole folder in turn, so the two see the machine at
+// different minutes. With --paired every image is read by both engines one right after the
+// other on the same worker (which one goes first alternates), so a change of load on a shared
+// machine falls on both alike and the ours-over-cli ratio keeps steady between runs.
 //
 // Per-image JSON lines go to FILE with --json, otherwise to stdout; the report then goes to
 // stderr so that stdout stays machine-readable.
@@ -60,6 +65,7 @@ struct Options {
     std::string only;
     std::string jsonFile;
     bool compareCli = false;
+    bool paired = false;
     bool cliOnly = false;
     bool perImage = false;
     std::string tesseract = "tesseract";
@@ -68,13 +74,14 @@ struct Options {
 };
 
 constexpr const char* kUsage =
-    "usage: ocr_bench [--workers N] [--limit K] [--only PREFIX] [--json FILE] [--compare-cli]\n"
+    "usage: ocr_bench [--workers N] [--limit K] [--only PREFIX] [--json FILE] [--compare-cli] [--paired]\n"
     "                 [--cli-only] [--per-image] [--tesseract PATH] DIR\n"
     "  --workers N     recognitions in parallel, one thread each (default 1)\n"
     "  --limit K       only the first K images by name\n"
     "  --only PREFIX   only images whose name starts with PREFIX (a category: \"dark-\")\n"
     "  --json FILE     per-image JSON lines to FILE instead of stdout (the report then goes to stdout)\n"
     "  --compare-cli   also run `tesseract IMG stdout` on every image\n"
+    "  --paired        with --compare-cli: both engines read each image one right after the other\n"
     "  --cli-only      run only the tesseract command\n"
     "  --per-image     recall, time and missed words of every image\n"
     "  --tesseract P   the tesseract command (default: tesseract from PATH)\n"
@@ -104,6 +111,7 @@ Options parse(int argc, char** argv) {
             else if (arg == "--only") options.only = value();
             else if (arg == "--json") options.jsonFile = value();
             else if (arg == "--compare-cli") options.compareCli = true;
+            else if (arg == "--paired") options.paired = true;
             else if (arg == "--cli-only") options.cliOnly = options.compareCli = true;
             else if (arg == "--per-image") options.perImage = true;
             else if (arg == "--tesseract") options.tesseract = value();
@@ -119,6 +127,7 @@ Options parse(int argc, char** argv) {
     if (options.folder.empty()) usage("no folder given");
     if (options.workers < 1) usage("--workers must be at least 1");
     if (options.limit < 0) usage("--limit must not be negative");
+    if (options.paired && (!options.compareCli || options.cliOnly)) usage("--paired needs --compare-cli and our engine");
     return options;
 }
 
@@ -345,38 +354,80 @@ private:
     std::vector<std::string> environment_;
 };
 
-EngineRun runEngine(const std::string& name, const Engine& engine, const std::vector<Image>& images, int workers) {
-    EngineRun run;
-    run.name = name;
-    run.outputs.resize(images.size());
-    std::atomic<std::size_t> next{0};
-    std::atomic<std::size_t> done{0};
-    const bool showProgress = ::isatty(STDERR_FILENO) == 1;
-    const auto started = std::chrono::steady_clock::now();
-    {
-        std::vector<std::jthread> threads;
-        for (int w = 0; w < workers; ++w) {
-            threads.emplace_back([&] {
-                for (std::size_t i = next++; i < images.size(); i = next++) {
-                    const auto t0 = std::chrono::steady_clock::now();
-                    const double cpu0 = threadCpuSeconds();
-                    Output output = engine(images[i].path);
-                    output.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-                    // A child process's CPU time comes with its output; ours is this thread's.
-                    if (output.cpuSeconds == 0) output.cpuSeconds = threadCpuSeconds() - cpu0;
-                    run.outputs[i] = std::move(output);
-                    const std::size_t count = ++done;
-                    if (showProgress && (count % 5 == 0 || count == images.size())) {
-                        std::fprintf(stderr, "\r%s: %zu/%zu", name.c_str(), count, images.size());
-                    }
-                }
-            });
-        }
+struct NamedEngine {
+    std::string name;
+    Engine engine;
+};
+
+// One recognition on the calling thread, timed.
+Output timedRecognition(const Engine& engine, const fs::path& file) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const double cpu0 = threadCpuSeconds();
+    Output output = engine(file);
+    output.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    // A child process's CPU time comes with its output; ours is this thread's.
+    if (output.cpuSeconds == 0) output.cpuSeconds = threadCpuSeconds() - cpu0;
+    return output;
+}
+
+// Every engine over every image. Together, each worker takes an image and has every engine
+// read it, the first one changing from image to image; otherwise the engines take turns, each
+// over the whole set. One run per engine, in the order given.
+std::vector<EngineRun> runEngines(const std::vector<NamedEngine>& engines, const std::vector<Image>& images,
+                                  int workers, bool together) {
+    std::vector<EngineRun> runs(engines.size());
+    for (std::size_t e = 0; e < engines.size(); ++e) {
+        runs[e].name = engines[e].name;
+        runs[e].outputs.resize(images.size());
     }
-    run.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::fprintf(stderr, "%s%s: %zu images in %.1f s with %d worker%s\n", showProgress ? "\r" : "", name.c_str(), images.size(), run.wallSeconds,
-                 workers, workers == 1 ? "" : "s");
-    return run;
+    const bool showProgress = ::isatty(STDERR_FILENO) == 1;
+    const auto pass = [&](const std::vector<std::size_t>& which, const std::string& label) {
+        std::atomic<std::size_t> next{0};
+        std::atomic<std::size_t> done{0};
+        const auto started = std::chrono::steady_clock::now();
+        {
+            std::vector<std::jthread> threads;
+            for (int w = 0; w < workers; ++w) {
+                threads.emplace_back([&] {
+                    for (std::size_t i = next++; i < images.size(); i = next++) {
+                        for (std::size_t k = 0; k < which.size(); ++k) {
+                            const std::size_t e = which[(i + k) % which.size()];
+                            runs[e].outputs[i] = timedRecognition(engines[e].engine, images[i].path);
+                        }
+                        const std::size_t count = ++done;
+                        if (showProgress && (count % 5 == 0 || count == images.size())) {
+                            std::fprintf(stderr, "\r%s: %zu/%zu", label.c_str(), count, images.size());
+                        }
+                    }
+                });
+            }
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        std::fprintf(stderr, "%s%s: %zu images in %.1f s with %d worker%s\n", showProgress ? "\r" : "", label.c_str(),
+                     images.size(), seconds, workers, workers == 1 ? "" : "s");
+        for (const std::size_t e : which) {
+            if (which.size() == 1) {
+                runs[e].wallSeconds = seconds;
+            } else {
+                // Sharing the workers, an engine's own share of the time is what it kept them busy.
+                double busy = 0;
+                for (const Output& output : runs[e].outputs) busy += output.seconds;
+                runs[e].wallSeconds = busy / workers;
+            }
+        }
+    };
+    if (together && engines.size() > 1) {
+        std::vector<std::size_t> all(engines.size());
+        std::string label;
+        for (std::size_t e = 0; e < engines.size(); ++e) {
+            all[e] = e;
+            label += (e == 0 ? "" : "+") + engines[e].name;
+        }
+        pass(all, label);
+    } else {
+        for (std::size_t e = 0; e < engines.size(); ++e) pass({e}, engines[e].name);
+    }
+    return runs;
 }
 
 // ---- reporting -------------------------------------------------------------------------
@@ -458,8 +509,9 @@ void report(const Options& options, const std::vector<Image>& images, const std:
 
             std::string lines;
             for (const auto& line : output.lines) lines += (lines.empty() ? "" : ",") + jsonString(line);
-            std::fprintf(json, "{\"file\":%s,\"engine\":%s,\"seconds\":%.3f,\"failed\":%s", jsonString(image.name).c_str(),
-                         jsonString(runs[e].name).c_str(), output.seconds, output.failed ? "true" : "false");
+            std::fprintf(json, "{\"file\":%s,\"engine\":%s,\"seconds\":%.3f,\"cpu\":%.3f,\"failed\":%s",
+                         jsonString(image.name).c_str(), jsonString(runs[e].name).c_str(), output.seconds,
+                         output.cpuSeconds, output.failed ? "true" : "false");
             if (recall) std::fprintf(json, ",\"recall\":%.4f", recall->value());
             std::fprintf(json, ",\"lines\":[%s]", lines.c_str());
             if (!output.confidences.empty() && output.confidences.size() == output.lines.size()) {
@@ -553,6 +605,10 @@ void report(const Options& options, const std::vector<Image>& images, const std:
             std::fprintf(out, "%s: %d image%s failed\n", runs[e].name.c_str(), all.failed, all.failed == 1 ? "" : "s");
         }
     }
+    std::fprintf(out, "order: %s\n",
+                 options.paired ? "paired (the engines read each image one right after the other; throughput from each "
+                                  "engine's own busy time)"
+                                : "in turn (each engine over the whole folder)");
     const char* ompLimit = std::getenv("OMP_THREAD_LIMIT");
     std::fprintf(out, "threads applied: %d worker%s; ours one OpenMP thread per engine (omp_set_num_threads(1) and no "
                       "nested regions; OMP_THREAD_LIMIT of this process: %s); cli OMP_THREAD_LIMIT=%s in its environment\n",
@@ -575,25 +631,31 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::vector<EngineRun> runs;
+    std::vector<NamedEngine> engines;
     if (!options.cliOnly) {
         const auto recognizer =
             glimmora::vision::makeTesseractRecognizer(glimmora::bench::parseRecognizerSettings(options.settings));
-        const Engine ours = [recognizer](const fs::path& file) {
-            const auto result = recognizer->recognize(file, {});
-            Output output;
-            output.failed = result.failed;
-            for (const auto& observation : result.observations) {
-                if (!observation.candidates.empty()) {
-                    output.lines.push_back(observation.candidates.front().text);
-                    output.confidences.push_back(observation.candidates.front().confidence);
-                }
-            }
-            return output;
-        };
-        EngineRun raw = runEngine("ours", ours, images, options.workers);
+        engines.push_back({"ours", [recognizer](const fs::path& file) {
+                               const auto result = recognizer->recognize(file, {});
+                               Output output;
+                               output.failed = result.failed;
+                               for (const auto& observation : result.observations) {
+                                   if (!observation.candidates.empty()) {
+                                       output.lines.push_back(observation.candidates.front().text);
+                                       output.confidences.push_back(observation.candidates.front().confidence);
+                                   }
+                               }
+                               return output;
+                           }});
+    }
+    const CliEngine cli(options.tesseract);
+    if (options.compareCli || engines.empty()) {
+        engines.push_back({"cli", [&cli](const fs::path& file) { return cli(file); }});
+    }
+    std::vector<EngineRun> runs = runEngines(engines, images, options.workers, options.paired);
+    if (!options.cliOnly) {
         // What a search finds: the lines that pass the extractor's cut, as the indexer keeps them.
-        EngineRun kept = raw;
+        EngineRun kept = runs.front();
         for (auto& output : kept.outputs) {
             std::vector<std::string> lines;
             std::vector<float> confidences;
@@ -606,13 +668,8 @@ int main(int argc, char** argv) {
             output.lines = std::move(lines);
             output.confidences = std::move(confidences);
         }
-        raw.name = "raw";
-        runs.push_back(std::move(kept));
-        runs.push_back(std::move(raw));
-    }
-    if (options.compareCli || runs.empty()) {
-        const CliEngine cli(options.tesseract);
-        runs.push_back(runEngine("cli", [&cli](const fs::path& file) { return cli(file); }, images, options.workers));
+        runs.front().name = "raw";
+        runs.insert(runs.begin(), std::move(kept));
     }
 
     std::unique_ptr<FILE, int (*)(FILE*)> jsonFile(nullptr, &std::fclose);
