@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <mutex>
 #include <string_view>
 
 #include <leptonica/allheaders.h>
@@ -54,6 +55,23 @@ private:
     std::string path_;
 };
 
+// Tesseract trusts no text line whose x-height is under 10 pixels and puts an estimate in its
+// place that for small text is far too tall: lines of 13 px interface text (7 px x-height)
+// reached the recognizer 29 px high instead of 23, their letters squeezed into a fraction of
+// the network's input, and were misread. The measured heights of screenshot text are right,
+// so they are trusted down to 6 px. The parameter is one for the whole process (every engine
+// reads it, none resets it), so it is set once, before the first engine starts, and never
+// while one recognises.
+constexpr const char* smallestXHeight = "6";
+
+void trustSmallXHeights() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        tesseract::TessBaseAPI settings;
+        settings.SetVariable("textord_min_xheight", smallestXHeight);
+    });
+}
+
 struct ProgressContext {
     const std::function<void(double)>* progress;
     int lastPercent = -1;
@@ -89,6 +107,7 @@ TesseractEngine::StartSettings TesseractEngine::startSettingsOf(const Recognizer
 std::unique_ptr<TesseractEngine> TesseractEngine::create(const RecognizerOptions& options) {
     silenceImagingLibraries();
     limitOpenMPToCallingThread();
+    trustSmallXHeights();
 
     StartSettings settings = startSettingsOf(options);
     auto api = std::make_unique<tesseract::TessBaseAPI>();
