@@ -33,8 +33,9 @@ using LemmaTaggerFactory = std::function<std::unique_ptr<text::LemmaTagger>()>;
 //
 // Items are filed under words (or, for words the index does not hold yet, their lemmas)
 // and under calendar days. Every change is a barrier on the access queue and returns once
-// queued; reads run side by side on the caller's thread and see every change queued
-// before them. Keys are canonically composed (NFC) texts, and so are query terms, so
+// queued, except insertAll's, whose filings wait in a list until enough have come or
+// anything else needs the index (see insertAll); reads run side by side on the caller's
+// thread and see every change queued or handed over before them. Keys are canonically composed (NFC) texts, and so are query terms, so
 // equivalent spellings of a word meet.
 template <class Item, class Hash = std::hash<Item>>
 class Index {
@@ -79,7 +80,8 @@ public:
         std::vector<text::Instant> days;
         days.reserve(dates.size());
         for (text::Instant date : dates) days.push_back(dayOf(date));
-        accessQueue_.asyncBarrier([this, item, dates = std::move(days)] {
+        accessQueue_.asyncBarrier([this, item, dates = std::move(days), upTo = waitingMark()] {
+            fileWaiting(upTo);
             const detail::IndexStorage::ItemId id = idFor(item);
             for (text::Instant date : dates) storage_.fileDate(id, date);
         });
@@ -105,7 +107,7 @@ public:
         std::vector<std::string_view> unknown;
         std::vector<detail::IndexStorage::KeyId> knownKeys;
         knownKeys.reserve(normalizedWords.size());
-        accessQueue_.sync([&] { storage_.findKeys(normalizedWords, knownKeys, unknown); });
+        readFiled([&] { storage_.findKeys(normalizedWords, knownKeys, unknown); });
 
         // The split and the filing are separate blocks: a word that another item files
         // in between is still lemmatised here.
@@ -118,7 +120,8 @@ public:
         }
 
         accessQueue_.asyncBarrier(
-            [this, item, keys = std::move(knownKeys), texts = std::move(filedTexts)]() mutable {
+            [this, item, keys = std::move(knownKeys), texts = std::move(filedTexts), upTo = waitingMark()]() mutable {
+                fileWaiting(upTo);
                 const detail::IndexStorage::ItemId id = idFor(item);
                 for (const std::string& text : texts) keys.push_back(storage_.keyFor(text));
                 // The filed texts are a set: a lemma equal to a held word counts once.
@@ -137,10 +140,21 @@ public:
     };
 
     // Files several items, each as insertDates and insertWords would, with one read for
-    // all of them (each new word lemmatised once) on the caller's thread. The change joins
-    // those of other callers: while one is queued, later filings ride along with it, so
-    // indexer threads filing at the same time do not take turns on the queue once per item.
-    // As with the other changes, it is queued when the call returns.
+    // all of them (each new word lemmatised once) on the caller's thread.
+    //
+    // The filings wait in a list, and one change files a whole run of them once enough
+    // have come: indexer threads filing item after item then neither queue a change per
+    // item nor wait behind one at every read. Anything else that uses the index (a query,
+    // another change, prepareTieOrder) files the waiting ones first, so every read after
+    // the call still sees them. Whether a word is a key is decided again when the item is
+    // filed: a word that became a key meanwhile is filed unchanged, as if the read had
+    // come just then.
+    //
+    // A word that is no key but was lemmatised before, by any caller, is filed under the
+    // lemma's key without asking the tagger again: a folder repeats its inflected words
+    // ("files", "opened") in item after item, and they never become keys themselves. So
+    // every tagger handed to one index must give a word the same lemma (the indexer's
+    // taggers all come from one factory).
     void insertAll(std::span<const Filing> filings, text::LemmaTagger& tagger) {
         if (filings.empty()) return;
         struct Words {
@@ -164,7 +178,18 @@ public:
         }
         accessQueue_.sync([&] {
             for (std::size_t i = 0; i < filings.size(); ++i) {
-                storage_.findKeys(words[i].all, prepared[i].knownKeys, words[i].unknown);
+                std::vector<std::string_view>& unknown = words[i].unknown;
+                storage_.findKeys(words[i].all, prepared[i].knownKeys, unknown);
+                // Words lemmatised before: their lemma's key is known.
+                std::size_t kept = 0;
+                for (std::string_view word : unknown) {
+                    if (const auto found = lemmaKeys_.find(word); found != lemmaKeys_.end()) {
+                        prepared[i].lemmatised.push_back({std::string(word), found->second, 0});
+                    } else {
+                        unknown[kept++] = word;
+                    }
+                }
+                unknown.resize(kept);
             }
         });
         std::unordered_map<std::string_view, std::string> lemmas;
@@ -179,19 +204,32 @@ public:
                         WordProcessor::isTooLongForVariants(word) ? std::nullopt : lemmaOf(tagger, word);
                     at->second = lemma ? detail::IndexStorage::normalized(*lemma) : std::string(word);
                 }
+                // A word filed as it stands becomes a key; one filed under another text
+                // never does, so it is looked at again when it is filed.
+                if (at->second != word) {
+                    p.lemmatised.push_back({std::string(word), std::nullopt, static_cast<std::uint32_t>(p.filedTexts.size())});
+                }
                 p.filedTexts.push_back(at->second);
             }
         }
         std::lock_guard lock(pendingMutex_);
         pending_.insert(pending_.end(), std::make_move_iterator(prepared.begin()),
                         std::make_move_iterator(prepared.end()));
-        if (drainQueued_) return;
+        pendingEnd_ += prepared.size();
+        if (drainQueued_ || pending_.size() < waitingFilingsLimit) return;
         drainQueued_ = true;
-        accessQueue_.asyncBarrier([this] { filePending(); });
+        accessQueue_.asyncBarrier([this, upTo = pendingEnd_] {
+            {
+                std::lock_guard drained(pendingMutex_);
+                drainQueued_ = false;
+            }
+            fileWaiting(upTo);
+        });
     }
 
     void removeItem(const Item& item) {
-        accessQueue_.asyncBarrier([this, item] {
+        accessQueue_.asyncBarrier([this, item, upTo = waitingMark()] {
+            fileWaiting(upTo);
             if (const auto found = ids_.find(std::cref(item)); found != ids_.end()) storage_.removeItem(found->second);
         });
     }
@@ -239,7 +277,7 @@ public:
     TermMatches termMatches(std::string_view term) const {
         TermMatches matches;
         const std::string normalizedTerm = detail::IndexStorage::normalized(term);
-        accessQueue_.sync([&] {
+        readFiled([&] {
             for (detail::IndexStorage::ItemId id : storage_.exactHits(normalizedTerm)) matches.exact.insert(items_[id]);
             if (detail::IndexStorage::characterCount(normalizedTerm) >= detail::queryweight::minimumSubstringLength) {
                 for (detail::IndexStorage::ItemId id : storage_.substringHits(normalizedTerm)) {
@@ -265,7 +303,7 @@ public:
     // Splits words into those that are not keys yet and those that are, in one read.
     WordPartition partitionKnownWords(const WordSet& words) const {
         WordPartition partition;
-        accessQueue_.sync([&] {
+        readFiled([&] {
             for (const std::string& word : words) {
                 (storage_.findKey(detail::IndexStorage::normalized(word)) ? partition.known : partition.unknown).insert(word);
             }
@@ -281,21 +319,28 @@ public:
         return std::move(tokens.back().lemma);
     }
 
-    // Brings the order of equally scored results up to date with every item filed so far,
-    // so that the next query need not (queries do it themselves when items came since).
+    // Files the filings insertAll handed over and brings the order of equally scored
+    // results up to date with every item, so that the next query need not (queries do both
+    // themselves when items came since).
     void prepareTieOrder() const {
-        if (!tieOrder_) return;
-        accessQueue_.sync([&] { tieRanks(); });
+        readFiled([&] {
+            if (tieOrder_) tieRanks();
+        });
     }
 
     // Sizes of the structures, read like a query (so it also waits for queued changes).
     Statistics statistics() const {
         Statistics stats;
-        accessQueue_.sync([&] {
+        readFiled([&] {
             stats = storage_.statistics();
             stats.memoryBytes += sizeof(*this) + items_.size() * sizeof(Item) +
                                  ids_.bucket_count() * sizeof(void*) +
-                                 ids_.size() * (sizeof(void*) + sizeof(std::size_t) + sizeof(ItemRef) + sizeof(detail::IndexStorage::ItemId));
+                                 ids_.size() * (sizeof(void*) + sizeof(std::size_t) + sizeof(ItemRef) + sizeof(detail::IndexStorage::ItemId)) +
+                                 lemmaKeys_.bucket_count() * sizeof(void*);
+            for (const auto& [word, key] : lemmaKeys_) {
+                stats.memoryBytes += sizeof(void*) + sizeof(std::size_t) + sizeof(word) + sizeof(key);
+                if (word.capacity() > std::string().capacity()) stats.memoryBytes += word.capacity() + 1;
+            }
         });
         return stats;
     }
@@ -316,23 +361,89 @@ private:
         std::vector<text::Instant> days;
         std::vector<detail::IndexStorage::KeyId> knownKeys;
         std::vector<std::string> filedTexts;
+        // The words that were no keys at the read and are filed under another text: under
+        // the key remembered for them, or under their lemma in filedTexts.
+        struct Lemmatised {
+            std::string word;
+            std::optional<detail::IndexStorage::KeyId> rememberedKey;
+            std::uint32_t filedText;
+        };
+        std::vector<Lemmatised> lemmatised;
     };
 
-    // Inside a barrier: files everything insertAll handed over until now.
-    void filePending() {
+    // Waiting filings are handed over until this many wait, unless something else needs the
+    // index first.
+    static constexpr std::size_t waitingFilingsLimit = 64;
+
+    // Where the list of waiting filings ends now, for a block to file what waits before it;
+    // 0 when nothing waits.
+    std::uint64_t waitingMark() const {
+        std::lock_guard lock(pendingMutex_);
+        return pending_.empty() ? 0 : pendingEnd_;
+    }
+
+    // A read that sees every filing handed over before the call: when some wait, it runs
+    // alone, after filing them.
+    template <class Read>
+    void readFiled(Read&& read) const {
+        const std::uint64_t upTo = waitingMark();
+        if (upTo == 0) {
+            accessQueue_.sync(read);
+            return;
+        }
+        accessQueue_.syncBarrier([&] {
+            // Filing changes only what the index holds, never what it answers for the
+            // filings already handed over.
+            const_cast<Index*>(this)->fileWaiting(upTo);
+            read();
+        });
+    }
+
+    // Inside a barrier: files the waiting filings handed over before the mark, in the order
+    // they came.
+    void fileWaiting(std::uint64_t upTo) {
         std::vector<Prepared> filings;
         {
             std::lock_guard lock(pendingMutex_);
-            drainQueued_ = false;
-            filings.swap(pending_);
+            const std::uint64_t first = pendingEnd_ - pending_.size();
+            if (upTo <= first) return;
+            const auto count = static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(upTo - first, pending_.size()));
+            filings.assign(std::make_move_iterator(pending_.begin()), std::make_move_iterator(pending_.begin() + count));
+            pending_.erase(pending_.begin(), pending_.begin() + count);
         }
+        std::vector<bool> refiled;
         for (Prepared& p : filings) {
-            if (p.days.empty() && p.knownKeys.empty() && p.filedTexts.empty()) continue;
+            if (p.days.empty() && p.knownKeys.empty() && p.filedTexts.empty() && p.lemmatised.empty()) continue;
             const detail::IndexStorage::ItemId id = idFor(p.item);
             for (text::Instant day : p.days) storage_.fileDate(id, day);
-            if (p.knownKeys.empty() && p.filedTexts.empty()) continue;
+            if (p.knownKeys.empty() && p.filedTexts.empty() && p.lemmatised.empty()) continue;
             std::vector<detail::IndexStorage::KeyId> keys = std::move(p.knownKeys);
-            for (const std::string& text : p.filedTexts) keys.push_back(storage_.keyFor(text));
+            // A word that became a key since the read is filed unchanged, as the read
+            // would have found it; decided before this item makes keys of its own texts.
+            refiled.assign(p.lemmatised.size(), false);
+            std::vector<bool> textRefiled(p.filedTexts.size(), false);
+            for (std::size_t i = 0; i < p.lemmatised.size(); ++i) {
+                const auto& entry = p.lemmatised[i];
+                if (const auto key = storage_.findKey(entry.word)) {
+                    keys.push_back(*key);
+                    refiled[i] = true;
+                    if (!entry.rememberedKey) textRefiled[entry.filedText] = true;
+                } else if (entry.rememberedKey) {
+                    keys.push_back(*entry.rememberedKey);
+                }
+            }
+            std::vector<detail::IndexStorage::KeyId> textKeys(p.filedTexts.size(), 0);
+            for (std::size_t t = 0; t < p.filedTexts.size(); ++t) {
+                if (textRefiled[t]) continue;
+                textKeys[t] = storage_.keyFor(p.filedTexts[t]);
+                keys.push_back(textKeys[t]);
+            }
+            // The word never becomes a key itself, so its lemma's key is remembered.
+            for (std::size_t i = 0; i < p.lemmatised.size(); ++i) {
+                auto& entry = p.lemmatised[i];
+                if (!refiled[i] && !entry.rememberedKey)
+                    lemmaKeys_.try_emplace(std::move(entry.word), textKeys[entry.filedText]);
+            }
             // The filed texts are a set: a lemma equal to a held word counts once.
             std::sort(keys.begin(), keys.end());
             keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
@@ -370,7 +481,7 @@ private:
             terms.assign(std::make_move_iterator(termSet.begin()), std::make_move_iterator(termSet.end()));
         }
         if (dates.empty() && terms.empty()) return;
-        accessQueue_.sync([&] {
+        readFiled([&] {
             const std::shared_ptr<const detail::IndexStorage::TieRanks> ties = tieOrder_ ? tieRanks() : nullptr;
             const std::vector<detail::IndexStorage::Scored> scored = storage_.score(dates, terms, ties.get());
             reserve(scored.size());
@@ -410,10 +521,18 @@ private:
     detail::IndexStorage storage_;
     std::deque<Item> items_;  // by id; a deque keeps them in place for ids_
     std::unordered_map<ItemRef, detail::IndexStorage::ItemId, ItemRefHash, ItemRefEqual> ids_;
+    // The key each word that insertAll lemmatised to another text was filed under.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, detail::IndexStorage::KeyId, TextHash, std::equal_to<>> lemmaKeys_;
 
-    // Filings insertAll prepared, waiting for the change queued to file them.
-    std::mutex pendingMutex_;
-    std::vector<Prepared> pending_;
+    // Filings insertAll prepared, waiting to be filed, in the order they came; pendingEnd_
+    // counts every filing ever handed over.
+    mutable std::mutex pendingMutex_;
+    std::deque<Prepared> pending_;
+    std::uint64_t pendingEnd_ = 0;
     bool drainQueued_ = false;
 
     const std::shared_ptr<const text::DateDetector> detector_;

@@ -21,7 +21,6 @@
 #include "GlimmoraCore/SearchableRepresentation.h"
 #include "GlimmoraCore/detail/ThreadSafeVendor.h"
 #include "platform/dispatch/OperationQueue.h"
-#include "platform/dispatch/SerialQueue.h"
 #include "platform/dispatch/ThreadChecks.h"
 #include "platform/reactive/CurrentValueSubject.h"
 #include "platform/text/DateDetector.h"
@@ -179,7 +178,7 @@ private:
         std::mutex mutex;
         text::LemmaTagger* tagger = nullptr;
         bool completed = false;
-        // Only touched on the progress queue.
+        // Only touched under the progress lock.
         double lastProgress = 0.0;
         bool progressClosed = false;
     };
@@ -219,7 +218,10 @@ private:
                             std::lock_guard lock(call.mutex);
                             call.tagger = nullptr;
                         }
-                        if (initialPass) core.progressQueue.sync([this] { call.progressClosed = true; });
+                        if (initialPass) {
+                            std::lock_guard lock(core.progressMutex);
+                            call.progressClosed = true;
+                        }
                     }
                 } closeCall{*this, *call, initialPass};
                 std::function<void(double)> progress = [weak, call, initialPass](double fraction) {
@@ -247,11 +249,10 @@ private:
         void itemProgress(ItemCall& call, bool initialPass, double fraction) {
             if (!initialPass || std::isnan(fraction)) return;
             fraction = std::clamp(fraction, 0.0, 1.0);
-            progressQueue.sync([&] {
-                if (call.progressClosed) return;
-                setCompleted(completed + (fraction - call.lastProgress));
-                call.lastProgress = fraction;
-            });
+            std::lock_guard lock(progressMutex);
+            if (call.progressClosed) return;
+            setCompleted(completed + (fraction - call.lastProgress));
+            call.lastProgress = fraction;
         }
 
         void itemCompleted(ItemCall& call, const Item& item, bool initialPass, SearchableRepresentation representation) {
@@ -262,16 +263,15 @@ private:
             const typename Index<Item>::Filing filing{item, representation.words, representation.dates};
             index.insertAll(std::span(&filing, 1), *call.tagger);
             if (!initialPass) return;
-            progressQueue.sync([&] {
-                // The item's share is whole now; a stray progress call after this must not
-                // move the total again.
-                setCompleted(completed + (1.0 - call.lastProgress));
-                call.lastProgress = 1.0;
-                call.progressClosed = true;
-            });
+            std::lock_guard progressLock(progressMutex);
+            // The item's share is whole now; a stray progress call after this must not
+            // move the total again.
+            setCompleted(completed + (1.0 - call.lastProgress));
+            call.lastProgress = 1.0;
+            call.progressClosed = true;
         }
 
-        // Only on the progress queue.
+        // Only under the progress lock.
         void setCompleted(double value) {
             completed = value;
             if (startingItemsCount && *startingItemsCount > 0)
@@ -279,7 +279,8 @@ private:
         }
 
         void finishFirstBatch() {
-            progressQueue.sync([&] { isFinished.send(true); });
+            std::lock_guard lock(progressMutex);
+            isFinished.send(true);
         }
 
         reactive::Published<bool> isFinished{true};
@@ -290,7 +291,9 @@ private:
         std::optional<int> startingItemsCount;
         detail::ThreadSafeVendor<TaggerAndTokenizer> vendor;
         const std::function<void(const Item&)> itemFailed;
-        dispatch::SerialQueue progressQueue{"com.korvane.glimmora.progressQueue"};
+        // Orders the progress and the finished flag as they are published; a plain lock, as
+        // every item takes it once or twice.
+        std::mutex progressMutex;
         double completed = 0.0;
         std::atomic<bool> stopped{false};
         // Last, so it goes first: nothing queued outlives the state it would touch.

@@ -1,10 +1,14 @@
 #include "GlimmoraCore/WordProcessor.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <unordered_set>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/text/TextUtilities.h"
+#include "platform/text/Utf8.h"
 
 namespace glimmora {
 
@@ -41,31 +45,119 @@ void WordProcessor::confusionVariants(std::string_view word, char from, char to,
     }
 }
 
+namespace {
+
+// Texts appended back to back in one buffer, named by their place in it: an item's tokens
+// and words cost no allocation each, only the buffer's growth.
+class TextList {
+public:
+    void clear() {
+        bytes_.clear();
+        spans_.clear();
+    }
+    // Opens a text at the end of the buffer; what is appended to bytes() until the next
+    // open or close belongs to it.
+    std::string& open() {
+        start_ = bytes_.size();
+        return bytes_;
+    }
+    void close() { spans_.push_back({start_, bytes_.size() - start_}); }
+    void add(std::string_view text) {
+        open().append(text);
+        close();
+    }
+    std::size_t size() const { return spans_.size(); }
+    std::string_view at(std::size_t i) const { return std::string_view(bytes_).substr(spans_[i].first, spans_[i].second); }
+    // Sorts the texts and drops repeated ones.
+    void makeUnique() {
+        const std::string_view all(bytes_);
+        const auto text = [all](const Span& span) { return all.substr(span.first, span.second); };
+        std::sort(spans_.begin(), spans_.end(), [&](const Span& a, const Span& b) { return text(a) < text(b); });
+        spans_.erase(std::unique(spans_.begin(), spans_.end(),
+                                 [&](const Span& a, const Span& b) { return text(a) == text(b); }),
+                     spans_.end());
+    }
+    // Lets go of a buffer that one unusually large item grew.
+    void trim() {
+        constexpr std::size_t kept = std::size_t{1} << 20;
+        if (bytes_.capacity() > kept) std::string().swap(bytes_);
+        if (spans_.capacity() * sizeof(Span) > kept) std::vector<Span>().swap(spans_);
+    }
+
+private:
+    using Span = std::pair<std::size_t, std::size_t>;
+    std::string bytes_;
+    std::vector<Span> spans_;
+    std::size_t start_ = 0;
+};
+
+// Reused by every item an indexer thread handles.
+struct Scratch {
+    std::vector<std::string_view> lineTokens;
+    TextList tokens;
+    TextList words;
+    std::string variant;
+};
+
+// Appends the lowercased word as one text of the list.
+void addLowered(TextList& words, std::string_view word) {
+    std::string& out = words.open();
+    if (text::isAscii(word)) {
+        for (char c : word) out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    } else {
+        out.append(text::toLower(word));
+    }
+    words.close();
+}
+
+// confusionVariants, each variant lowercased into the list.
+void addVariants(TextList& words, std::string& current, std::string_view token, char from, char to) {
+    std::size_t at = token.find(from);
+    if (at == std::string_view::npos) return;
+    current.assign(token);
+    for (; at != std::string::npos; at = current.find(from, at + 1)) {
+        current[at] = to;
+        addLowered(words, current);
+    }
+}
+
+}  // namespace
+
 SearchableRepresentation WordProcessor::handleWords(const std::vector<std::string>& lines,
                                                     text::WordTokenizer& tokenizer, const IndexContext& context) {
     SearchableRepresentation representation;
-    const auto addWord = [&](const std::string& word) { representation.words.insert(text::toLower(word)); };
+    thread_local Scratch scratch;
+    scratch.tokens.clear();
+    scratch.words.clear();
 
     for (const std::string& line : lines) {
         if (context.detector) {
             for (const text::DateMatch& match : context.detector->matches(line)) representation.dates.insert(match.date);
         }
-
         tokenizer.setString(line);
-        const std::vector<std::string> tokenList = tokenizer.tokens();
-        // Duplicates go before any variant work.
-        const std::unordered_set<std::string> tokens(tokenList.begin(), tokenList.end());
-
-        for (const std::string& token : tokens) {
-            addWord(token);
-            if (isTooLongForVariants(token)) continue;
-            // The variants come from the token as recognised, so only a lowercase "a" and
-            // "r" are replaced; digits in a number are not letters misread.
-            if (!isDecimalInteger(token)) confusionVariants(token, '0', 'o', addWord);
-            confusionVariants(token, 'a', 'o', addWord);
-            confusionVariants(token, 'r', 'n', addWord);
-        }
+        tokenizer.tokenViews(scratch.lineTokens);
+        for (std::string_view token : scratch.lineTokens) scratch.tokens.add(token);
     }
+    // A token gives the same words wherever it stands, so repeated ones (in a line or
+    // across lines) go before any variant work.
+    scratch.tokens.makeUnique();
+
+    for (std::size_t i = 0; i < scratch.tokens.size(); ++i) {
+        const std::string_view token = scratch.tokens.at(i);
+        addLowered(scratch.words, token);
+        if (isTooLongForVariants(token)) continue;
+        // The variants come from the token as recognised, so only a lowercase "a" and
+        // "r" are replaced; digits in a number are not letters misread.
+        if (!isDecimalInteger(token)) addVariants(scratch.words, scratch.variant, token, '0', 'o');
+        addVariants(scratch.words, scratch.variant, token, 'a', 'o');
+        addVariants(scratch.words, scratch.variant, token, 'r', 'n');
+    }
+    scratch.words.makeUnique();
+    representation.words.reserve(scratch.words.size());
+    for (std::size_t i = 0; i < scratch.words.size(); ++i) representation.words.emplace(scratch.words.at(i));
+
+    scratch.tokens.trim();
+    scratch.words.trim();
     return representation;
 }
 

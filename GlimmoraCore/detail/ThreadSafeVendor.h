@@ -1,10 +1,10 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
-#include "platform/dispatch/SerialQueue.h"
 #include "platform/dispatch/ThreadChecks.h"
 
 namespace glimmora::detail {
@@ -17,8 +17,7 @@ class ThreadSafeVendor {
 public:
     // Calls vendor maxItems times, now and never again. A negative size is a programming
     // error and stops the process.
-    ThreadSafeVendor(int maxItems, std::function<Value()> vendor)
-        : vendor_(std::move(vendor)), accessQueue_("accessQueue") {
+    ThreadSafeVendor(int maxItems, std::function<Value()> vendor) : vendor_(std::move(vendor)) {
         if (maxItems < 0) dispatch::fatalError("ThreadSafeVendor: negative pool size");
         list_.reserve(static_cast<std::size_t>(maxItems));
         for (int i = 0; i < maxItems; ++i) list_.push_back(std::make_unique<ItemWrapper>(vendor_()));
@@ -31,7 +30,8 @@ public:
     // it back when use returns (or throws). When every value is lent, use is not called.
     void vend(const std::function<void(Value&)>& use) {
         ItemWrapper* taken = nullptr;
-        accessQueue_.sync([&] {
+        {
+            std::lock_guard lock(mutex_);
             for (auto& wrapper : list_) {
                 if (wrapper->available) {
                     wrapper->available = false;
@@ -39,15 +39,16 @@ public:
                     break;
                 }
             }
-        });
+        }
         if (taken == nullptr) return;
-        // The flag is only ever looked at on the access queue, so the value goes back there
+        // The flag is only ever looked at under the lock, so the value goes back under it
         // too, also when use throws.
         struct Return {
             ThreadSafeVendor& vendor;
             ItemWrapper& wrapper;
             ~Return() {
-                vendor.accessQueue_.sync([this] { wrapper.available = true; });
+                std::lock_guard lock(vendor.mutex_);
+                wrapper.available = true;
             }
         } giveBack{*this, *taken};
         use(taken->item);
@@ -64,7 +65,9 @@ private:
 
     std::vector<std::unique_ptr<ItemWrapper>> list_;
     std::function<Value()> vendor_;
-    dispatch::SerialQueue accessQueue_;
+    // A plain lock, held for a flag's flip: every indexer operation borrows and returns a
+    // pair, and a queue that hands its turn from thread to thread costs wake-ups there.
+    std::mutex mutex_;
 };
 
 }  // namespace glimmora::detail

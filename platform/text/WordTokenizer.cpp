@@ -30,14 +30,18 @@ void WordTokenizer::setString(std::string_view utf8) {
 const std::string& WordTokenizer::string() const { return impl_->segmenter.text(); }
 
 std::vector<std::string_view> WordTokenizer::tokenViews() {
-    const std::string_view text = impl_->segmenter.text();
-    const std::vector<Segment>& segments = impl_->current();
     std::vector<std::string_view> tokens;
-    tokens.reserve(segments.size() / 2 + 1);
-    for (const Segment& segment : segments) {
-        if (isWordToken(segment.kind)) tokens.push_back(text.substr(segment.begin, segment.end - segment.begin));
-    }
+    tokens.reserve(impl_->current().size() / 2 + 1);
+    tokenViews(tokens);
     return tokens;
+}
+
+void WordTokenizer::tokenViews(std::vector<std::string_view>& out) {
+    out.clear();
+    const std::string_view text = impl_->segmenter.text();
+    for (const Segment& segment : impl_->current()) {
+        if (isWordToken(segment.kind)) out.push_back(text.substr(segment.begin, segment.end - segment.begin));
+    }
 }
 
 std::vector<std::string> WordTokenizer::tokens() {

@@ -25,6 +25,8 @@ public:
     std::vector<std::string> tokens();
     // The same tokens as views into string(), valid until the text changes.
     std::vector<std::string_view> tokenViews();
+    // The same into `out` (cleared first), whose storage is reused from text to text.
+    void tokenViews(std::vector<std::string_view>& out);
 
 private:
     struct Impl;
