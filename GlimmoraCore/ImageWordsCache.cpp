@@ -304,6 +304,30 @@ std::optional<ImageWordsCache::Words> ImageWordsCache::readFromCache(const std::
     return result;
 }
 
+bool ImageWordsCache::readFromCache(const ImageFile& screenshot, LineBuffer& buffer) const {
+    const std::string cacheKey = storedKey(screenshot.cacheKey());
+    buffer.bytes.clear();
+    buffer.lines.clear();
+    bool found = false;
+    // Lengths first (as views from the buffer's start), views once the buffer stops growing.
+    cacheQueue_.sync([&] {
+        if (!cache_) return;
+        const auto it = cache_->find(cacheKey);
+        if (it == cache_->end()) return;
+        found = true;
+        it->second.forEach([&](std::string_view line) {
+            buffer.bytes.append(line);
+            buffer.lines.emplace_back(nullptr, line.size());
+        });
+    });
+    std::size_t at = 0;
+    for (std::string_view& line : buffer.lines) {
+        line = std::string_view(buffer.bytes).substr(at, line.size());
+        at += line.size();
+    }
+    return found;
+}
+
 void ImageWordsCache::writeToCache(const ImageFile& screenshot, Words words) {
     writeToCache(screenshot.cacheKey(), std::move(words));
 }

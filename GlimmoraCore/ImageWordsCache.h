@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -52,6 +53,13 @@ public:
     // The stored lines for the file's cache key; an empty list is a present entry.
     std::optional<Words> readFromCache(const ImageFile& screenshot) const;
     std::optional<Words> readFromCache(const std::string& cacheKey) const;
+    // The stored lines, copied into a buffer the caller keeps from read to read (no
+    // allocation per line); false, with the buffer empty, when there is no entry.
+    struct LineBuffer {
+        std::string bytes;
+        std::vector<std::string_view> lines;  // into bytes, valid until the next read
+    };
+    bool readFromCache(const ImageFile& screenshot, LineBuffer& buffer) const;
     // Queues the store and returns at once.
     void writeToCache(const ImageFile& screenshot, Words words);
     void writeToCache(std::string cacheKey, Words words);

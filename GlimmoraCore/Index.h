@@ -137,6 +137,8 @@ public:
         const Item& item;
         const WordSet& words;
         const DateSet& dates;
+        // More words of the item, when it gives some packed.
+        const WordList* wordList = nullptr;
     };
 
     // Files several items, each as insertDates and insertWords would, with one read for
@@ -169,10 +171,15 @@ public:
             Words& w = words[i];
             p.days.reserve(filings[i].dates.size());
             for (text::Instant date : filings[i].dates) p.days.push_back(dayOf(date));
-            w.all.reserve(filings[i].words.size());
-            for (const std::string& word : filings[i].words) {
+            const WordList* more = filings[i].wordList;
+            w.all.reserve(filings[i].words.size() + (more ? more->size() : 0));
+            const auto add = [&w](std::string_view word) {
                 if (text::isAscii(word)) w.all.push_back(word);
                 else w.composed.push_back(text::toNFC(word));
+            };
+            for (const std::string& word : filings[i].words) add(word);
+            if (more) {
+                for (std::size_t k = 0; k < more->size(); ++k) add((*more)[k]);
             }
             w.all.insert(w.all.end(), w.composed.begin(), w.composed.end());
         }

@@ -260,7 +260,8 @@ private:
             if (call.tagger == nullptr || call.completed) return;
             call.completed = true;
             // Filed together with what other operations file at the same time.
-            const typename Index<Item>::Filing filing{item, representation.words, representation.dates};
+            const typename Index<Item>::Filing filing{item, representation.words, representation.dates,
+                                                      &representation.wordList};
             index.insertAll(std::span(&filing, 1), *call.tagger);
             if (!initialPass) return;
             std::lock_guard progressLock(progressMutex);

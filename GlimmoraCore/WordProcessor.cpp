@@ -67,6 +67,12 @@ public:
         close();
     }
     std::size_t size() const { return spans_.size(); }
+    // Bytes of the texts still listed.
+    std::size_t byteCount() const {
+        std::size_t bytes = 0;
+        for (const Span& span : spans_) bytes += span.second;
+        return bytes;
+    }
     std::string_view at(std::size_t i) const { return std::string_view(bytes_).substr(spans_[i].first, spans_[i].second); }
     // Sorts the texts and drops repeated ones.
     void makeUnique() {
@@ -123,14 +129,14 @@ void addVariants(TextList& words, std::string& current, std::string_view token, 
 
 }  // namespace
 
-SearchableRepresentation WordProcessor::handleWords(const std::vector<std::string>& lines,
-                                                    text::WordTokenizer& tokenizer, const IndexContext& context) {
+SearchableRepresentation WordProcessor::handleWordList(std::span<const std::string_view> lines,
+                                                       text::WordTokenizer& tokenizer, const IndexContext& context) {
     SearchableRepresentation representation;
     thread_local Scratch scratch;
     scratch.tokens.clear();
     scratch.words.clear();
 
-    for (const std::string& line : lines) {
+    for (std::string_view line : lines) {
         if (context.detector) {
             for (const text::DateMatch& match : context.detector->matches(line)) representation.dates.insert(match.date);
         }
@@ -153,11 +159,21 @@ SearchableRepresentation WordProcessor::handleWords(const std::vector<std::strin
         addVariants(scratch.words, scratch.variant, token, 'r', 'n');
     }
     scratch.words.makeUnique();
-    representation.words.reserve(scratch.words.size());
-    for (std::size_t i = 0; i < scratch.words.size(); ++i) representation.words.emplace(scratch.words.at(i));
+    representation.wordList.reserve(scratch.words.size(), scratch.words.byteCount());
+    for (std::size_t i = 0; i < scratch.words.size(); ++i) representation.wordList.add(scratch.words.at(i));
 
     scratch.tokens.trim();
     scratch.words.trim();
+    return representation;
+}
+
+SearchableRepresentation WordProcessor::handleWords(const std::vector<std::string>& lines,
+                                                    text::WordTokenizer& tokenizer, const IndexContext& context) {
+    const std::vector<std::string_view> views(lines.begin(), lines.end());
+    SearchableRepresentation representation = handleWordList(views, tokenizer, context);
+    representation.words.reserve(representation.wordList.size());
+    for (std::size_t i = 0; i < representation.wordList.size(); ++i) representation.words.emplace(representation.wordList[i]);
+    representation.wordList.clear();
     return representation;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,10 @@ struct WordProcessor {
     // the context's detector finds in the lines. Replaces the tokenizer's text.
     static SearchableRepresentation handleWords(const std::vector<std::string>& lines, text::WordTokenizer& tokenizer,
                                                 const IndexContext& context);
+    // The same words packed in wordList instead (ascending, each once), and `words` left
+    // empty: what the indexer files, without an allocation per word.
+    static SearchableRepresentation handleWordList(std::span<const std::string_view> lines,
+                                                   text::WordTokenizer& tokenizer, const IndexContext& context);
 
     // Tokens longer than this many characters get no confusion variants (and the index
     // files them without a lemma): a run of text without spaces from a damaged file would

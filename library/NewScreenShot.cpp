@@ -80,8 +80,14 @@ void NewScreenShot::searchableRepresentation(const IndexContext& context, text::
                                              const std::function<void(SearchableRepresentation)>& completion) const {
     const std::shared_ptr<ImageWordsCache> cache = ImageWordsCache::shared();
     if (cache) {
-        if (auto cached = cache->readFromCache(*this)) {
-            completion(WordProcessor::handleWords(*cached, tokenizer, context));
+        // Reused by every screenshot this thread reads from the cache.
+        thread_local ImageWordsCache::LineBuffer cached;
+        const bool found = cache->readFromCache(*this, cached);
+        if (found) {
+            SearchableRepresentation representation = WordProcessor::handleWordList(cached.lines, tokenizer, context);
+            // A screenshot of a whole document would keep its text here otherwise.
+            if (cached.bytes.capacity() > (std::size_t{1} << 20)) cached = {};
+            completion(std::move(representation));
             return;
         }
     }
@@ -91,7 +97,8 @@ void NewScreenShot::searchableRepresentation(const IndexContext& context, text::
         // A file caught half-written, or a machine without the language data, must be
         // recognised again next time rather than stay without words for ever.
         if (cache && !extract.failed()) storeOnceSettled(*cache, strings);
-        completion(WordProcessor::handleWords(strings, tokenizer, context));
+        const std::vector<std::string_view> lines(strings.begin(), strings.end());
+        completion(WordProcessor::handleWordList(lines, tokenizer, context));
     });
 }
 
