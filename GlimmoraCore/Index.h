@@ -1,11 +1,13 @@
 #pragma once
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -123,7 +125,10 @@ public:
             [this, item, keys = std::move(knownKeys), texts = std::move(filedTexts), upTo = waitingMark()]() mutable {
                 fileWaiting(upTo);
                 const detail::IndexStorage::ItemId id = idFor(item);
-                for (const std::string& text : texts) keys.push_back(storage_.keyFor(text));
+                {
+                    std::unique_lock keysLock(keysMutex_);
+                    for (const std::string& text : texts) keys.push_back(storage_.keyFor(text));
+                }
                 // The filed texts are a set: a lemma equal to a held word counts once.
                 std::sort(keys.begin(), keys.end());
                 keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
@@ -183,7 +188,10 @@ public:
             }
             w.all.insert(w.all.end(), w.composed.begin(), w.composed.end());
         }
-        accessQueue_.sync([&] {
+        {
+            // Only the keys are looked at, so this read need not wait for the changes
+            // filing postings meanwhile.
+            std::shared_lock keysLock(keysMutex_);
             for (std::size_t i = 0; i < filings.size(); ++i) {
                 std::vector<std::string_view>& unknown = words[i].unknown;
                 storage_.findKeys(words[i].all, prepared[i].knownKeys, unknown);
@@ -198,7 +206,9 @@ public:
                 }
                 unknown.resize(kept);
             }
-        });
+        }
+        // The filing's keys go in ascending; sorted here rather than in the change.
+        for (Prepared& p : prepared) std::sort(p.knownKeys.begin(), p.knownKeys.end());
         std::unordered_map<std::string_view, std::string> lemmas;
         for (std::size_t i = 0; i < filings.size(); ++i) {
             Prepared& p = prepared[i];
@@ -219,7 +229,9 @@ public:
                 p.filedTexts.push_back(at->second);
             }
         }
-        std::lock_guard lock(pendingMutex_);
+        std::unique_lock lock(pendingMutex_);
+        // Callers faster than the filing wait here rather than pile up what they prepared.
+        pendingRoom_.wait(lock, [this] { return pending_.size() < waitingFilingsLimit * 4; });
         pending_.insert(pending_.end(), std::make_move_iterator(prepared.begin()),
                         std::make_move_iterator(prepared.end()));
         pendingEnd_ += prepared.size();
@@ -418,41 +430,51 @@ private:
             filings.assign(std::make_move_iterator(pending_.begin()), std::make_move_iterator(pending_.begin() + count));
             pending_.erase(pending_.begin(), pending_.begin() + count);
         }
+        pendingRoom_.notify_all();
         std::vector<bool> refiled;
+        std::vector<bool> textRefiled;
+        std::vector<detail::IndexStorage::KeyId> added;
+        std::vector<detail::IndexStorage::KeyId> textKeys;
         for (Prepared& p : filings) {
             if (p.days.empty() && p.knownKeys.empty() && p.filedTexts.empty() && p.lemmatised.empty()) continue;
             const detail::IndexStorage::ItemId id = idFor(p.item);
             for (text::Instant day : p.days) storage_.fileDate(id, day);
             if (p.knownKeys.empty() && p.filedTexts.empty() && p.lemmatised.empty()) continue;
-            std::vector<detail::IndexStorage::KeyId> keys = std::move(p.knownKeys);
-            // A word that became a key since the read is filed unchanged, as the read
-            // would have found it; decided before this item makes keys of its own texts.
-            refiled.assign(p.lemmatised.size(), false);
-            std::vector<bool> textRefiled(p.filedTexts.size(), false);
-            for (std::size_t i = 0; i < p.lemmatised.size(); ++i) {
-                const auto& entry = p.lemmatised[i];
-                if (const auto key = storage_.findKey(entry.word)) {
-                    keys.push_back(*key);
-                    refiled[i] = true;
-                    if (!entry.rememberedKey) textRefiled[entry.filedText] = true;
-                } else if (entry.rememberedKey) {
-                    keys.push_back(*entry.rememberedKey);
+            added.clear();
+            {
+                std::unique_lock keysLock(keysMutex_);
+                // A word that became a key since the read is filed unchanged, as the read
+                // would have found it; decided before this item makes keys of its own texts.
+                refiled.assign(p.lemmatised.size(), false);
+                textRefiled.assign(p.filedTexts.size(), false);
+                for (std::size_t i = 0; i < p.lemmatised.size(); ++i) {
+                    const auto& entry = p.lemmatised[i];
+                    if (const auto key = storage_.findKey(entry.word)) {
+                        added.push_back(*key);
+                        refiled[i] = true;
+                        if (!entry.rememberedKey) textRefiled[entry.filedText] = true;
+                    } else if (entry.rememberedKey) {
+                        added.push_back(*entry.rememberedKey);
+                    }
+                }
+                textKeys.assign(p.filedTexts.size(), 0);
+                for (std::size_t t = 0; t < p.filedTexts.size(); ++t) {
+                    if (textRefiled[t]) continue;
+                    textKeys[t] = storage_.keyFor(p.filedTexts[t]);
+                    added.push_back(textKeys[t]);
+                }
+                // The word never becomes a key itself, so its lemma's key is remembered.
+                for (std::size_t i = 0; i < p.lemmatised.size(); ++i) {
+                    auto& entry = p.lemmatised[i];
+                    if (!refiled[i] && !entry.rememberedKey)
+                        lemmaKeys_.try_emplace(std::move(entry.word), textKeys[entry.filedText]);
                 }
             }
-            std::vector<detail::IndexStorage::KeyId> textKeys(p.filedTexts.size(), 0);
-            for (std::size_t t = 0; t < p.filedTexts.size(); ++t) {
-                if (textRefiled[t]) continue;
-                textKeys[t] = storage_.keyFor(p.filedTexts[t]);
-                keys.push_back(textKeys[t]);
-            }
-            // The word never becomes a key itself, so its lemma's key is remembered.
-            for (std::size_t i = 0; i < p.lemmatised.size(); ++i) {
-                auto& entry = p.lemmatised[i];
-                if (!refiled[i] && !entry.rememberedKey)
-                    lemmaKeys_.try_emplace(std::move(entry.word), textKeys[entry.filedText]);
-            }
             // The filed texts are a set: a lemma equal to a held word counts once.
-            std::sort(keys.begin(), keys.end());
+            std::sort(added.begin(), added.end());
+            std::vector<detail::IndexStorage::KeyId> keys;
+            keys.reserve(p.knownKeys.size() + added.size());
+            std::merge(p.knownKeys.begin(), p.knownKeys.end(), added.begin(), added.end(), std::back_inserter(keys));
             keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
             storage_.fileWords(id, std::move(keys));
         }
@@ -534,6 +556,10 @@ private:
         std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
     };
     std::unordered_map<std::string, detail::IndexStorage::KeyId, TextHash, std::equal_to<>> lemmaKeys_;
+    // insertAll looks keys up outside the access queue, while changes file postings: this
+    // keeps those lookups apart from the making of keys and of lemmaKeys_ entries (which
+    // only changes do). Reads on the access queue never meet a change, so they need not take it.
+    mutable std::shared_mutex keysMutex_;
 
     // Filings insertAll prepared, waiting to be filed, in the order they came; pendingEnd_
     // counts every filing ever handed over.
@@ -541,6 +567,7 @@ private:
     std::deque<Prepared> pending_;
     std::uint64_t pendingEnd_ = 0;
     bool drainQueued_ = false;
+    std::condition_variable pendingRoom_;
 
     const std::shared_ptr<const text::DateDetector> detector_;
     const LemmaTaggerFactory makeTagger_;
