@@ -169,7 +169,14 @@ public:
             std::vector<std::string_view> all;
             std::vector<std::string_view> unknown;
         };
-        std::vector<Words> words(filings.size());
+        // Reused from call to call: an indexer thread files item after item.
+        thread_local std::vector<Words> words;
+        if (words.size() < filings.size()) words.resize(filings.size());
+        for (std::size_t i = 0; i < filings.size(); ++i) {
+            words[i].composed.clear();
+            words[i].all.clear();
+            words[i].unknown.clear();
+        }
         std::vector<Prepared> prepared(filings.size());
         for (std::size_t i = 0; i < filings.size(); ++i) {
             Prepared& p = prepared[i];
@@ -187,6 +194,8 @@ public:
                 for (std::size_t k = 0; k < more->size(); ++k) add((*more)[k]);
             }
             w.all.insert(w.all.end(), w.composed.begin(), w.composed.end());
+            p.knownKeys.reserve(w.all.size());
+            w.unknown.reserve(w.all.size());
         }
         {
             // Only the keys are looked at, so this read need not wait for the changes
@@ -441,34 +450,53 @@ private:
             for (text::Instant day : p.days) storage_.fileDate(id, day);
             if (p.knownKeys.empty() && p.filedTexts.empty() && p.lemmatised.empty()) continue;
             added.clear();
-            {
-                std::unique_lock keysLock(keysMutex_);
-                // A word that became a key since the read is filed unchanged, as the read
-                // would have found it; decided before this item makes keys of its own texts.
-                refiled.assign(p.lemmatised.size(), false);
-                textRefiled.assign(p.filedTexts.size(), false);
-                for (std::size_t i = 0; i < p.lemmatised.size(); ++i) {
-                    const auto& entry = p.lemmatised[i];
-                    if (const auto key = storage_.findKey(entry.word)) {
-                        added.push_back(*key);
-                        refiled[i] = true;
-                        if (!entry.rememberedKey) textRefiled[entry.filedText] = true;
-                    } else if (entry.rememberedKey) {
-                        added.push_back(*entry.rememberedKey);
-                    }
+            // Only changes make keys and remembered lemmas, and they never overlap, so here
+            // they are read without the lock; it is taken only to add some.
+            // A word that became a key since the read is filed unchanged, as the read would
+            // have found it; decided before this item makes keys of its own texts.
+            refiled.assign(p.lemmatised.size(), false);
+            textRefiled.assign(p.filedTexts.size(), false);
+            for (std::size_t i = 0; i < p.lemmatised.size(); ++i) {
+                const auto& entry = p.lemmatised[i];
+                if (const auto key = storage_.findKey(entry.word)) {
+                    added.push_back(*key);
+                    refiled[i] = true;
+                    if (!entry.rememberedKey) textRefiled[entry.filedText] = true;
+                } else if (entry.rememberedKey) {
+                    added.push_back(*entry.rememberedKey);
                 }
-                textKeys.assign(p.filedTexts.size(), 0);
+            }
+            textKeys.assign(p.filedTexts.size(), 0);
+            bool makesKeys = false;
+            for (std::size_t t = 0; t < p.filedTexts.size(); ++t) {
+                if (textRefiled[t]) continue;
+                if (const auto key = storage_.findKey(p.filedTexts[t])) {
+                    textKeys[t] = *key;
+                } else {
+                    makesKeys = true;
+                }
+            }
+            const auto remembers = [&](std::size_t i) {
+                const auto& entry = p.lemmatised[i];
+                return !refiled[i] && !entry.rememberedKey && !lemmaKeys_.contains(entry.word);
+            };
+            bool remembersLemmas = false;
+            for (std::size_t i = 0; i < p.lemmatised.size() && !remembersLemmas; ++i) remembersLemmas = remembers(i);
+            if (makesKeys || remembersLemmas) {
+                std::unique_lock keysLock(keysMutex_);
                 for (std::size_t t = 0; t < p.filedTexts.size(); ++t) {
-                    if (textRefiled[t]) continue;
-                    textKeys[t] = storage_.keyFor(p.filedTexts[t]);
-                    added.push_back(textKeys[t]);
+                    if (!textRefiled[t]) textKeys[t] = storage_.keyFor(p.filedTexts[t]);
                 }
                 // The word never becomes a key itself, so its lemma's key is remembered.
                 for (std::size_t i = 0; i < p.lemmatised.size(); ++i) {
-                    auto& entry = p.lemmatised[i];
-                    if (!refiled[i] && !entry.rememberedKey)
+                    if (remembers(i)) {
+                        auto& entry = p.lemmatised[i];
                         lemmaKeys_.try_emplace(std::move(entry.word), textKeys[entry.filedText]);
+                    }
                 }
+            }
+            for (std::size_t t = 0; t < p.filedTexts.size(); ++t) {
+                if (!textRefiled[t]) added.push_back(textKeys[t]);
             }
             // The filed texts are a set: a lemma equal to a held word counts once.
             std::sort(added.begin(), added.end());
