@@ -21,6 +21,8 @@ namespace glimmora {
 // - completion is called at most once, before the call returns. An item that never calls
 //   it is not indexed; a completion after the call has returned is ignored.
 // The call runs on an indexer thread and may take as long as the item's work takes.
+// An item may also offer searchableWordList with the same arguments, completing with its
+// words in the representation's word list instead of its set; the indexer then calls that.
 template <class T>
 concept IndexItem =
     std::equality_comparable<T> && std::copy_constructible<T> &&

@@ -233,7 +233,12 @@ private:
                             strong->itemCompleted(*call, item, initialPass, std::move(representation));
                     };
                 try {
-                    item.searchableRepresentation(indexContext, *pair.tokenizer, progress, completion);
+                    // An item that can give its words packed is asked for them so.
+                    if constexpr (requires { item.searchableWordList(indexContext, *pair.tokenizer, progress, completion); }) {
+                        item.searchableWordList(indexContext, *pair.tokenizer, progress, completion);
+                    } else {
+                        item.searchableRepresentation(indexContext, *pair.tokenizer, progress, completion);
+                    }
                 } catch (...) {
                     // An item that fails is not indexed; the batch goes on.
                     if (itemFailed) {

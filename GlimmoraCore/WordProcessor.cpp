@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -74,20 +75,38 @@ public:
         return bytes;
     }
     std::string_view at(std::size_t i) const { return std::string_view(bytes_).substr(spans_[i].first, spans_[i].second); }
-    // Sorts the texts and drops repeated ones.
+    // Drops repeated texts, keeping each one's first place.
     void makeUnique() {
         const std::string_view all(bytes_);
         const auto text = [all](const Span& span) { return all.substr(span.first, span.second); };
-        std::sort(spans_.begin(), spans_.end(), [&](const Span& a, const Span& b) { return text(a) < text(b); });
-        spans_.erase(std::unique(spans_.begin(), spans_.end(),
-                                 [&](const Span& a, const Span& b) { return text(a) == text(b); }),
-                     spans_.end());
+        std::size_t slotCount = 16;
+        while (slotCount < spans_.size() * 2) slotCount *= 2;
+        slots_.assign(slotCount, empty);
+        const std::size_t mask = slotCount - 1;
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < spans_.size(); ++i) {
+            const std::string_view t = text(spans_[i]);
+            std::size_t slot = std::hash<std::string_view>{}(t) & mask;
+            bool seen = false;
+            for (; slots_[slot] != empty; slot = (slot + 1) & mask) {
+                if (text(spans_[slots_[slot]]) == t) {
+                    seen = true;
+                    break;
+                }
+            }
+            if (seen) continue;
+            spans_[kept] = spans_[i];
+            slots_[slot] = static_cast<std::uint32_t>(kept);
+            ++kept;
+        }
+        spans_.resize(kept);
     }
     // Lets go of a buffer that one unusually large item grew.
     void trim() {
         constexpr std::size_t kept = std::size_t{1} << 20;
         if (bytes_.capacity() > kept) std::string().swap(bytes_);
         if (spans_.capacity() * sizeof(Span) > kept) std::vector<Span>().swap(spans_);
+        if (slots_.capacity() * sizeof(std::uint32_t) > kept) std::vector<std::uint32_t>().swap(slots_);
     }
 
 private:
@@ -95,6 +114,9 @@ private:
     std::string bytes_;
     std::vector<Span> spans_;
     std::size_t start_ = 0;
+    // makeUnique's open-addressed table of places in spans_.
+    static constexpr std::uint32_t empty = 0xffffffff;
+    std::vector<std::uint32_t> slots_;
 };
 
 // Reused by every item an indexer thread handles.
@@ -109,7 +131,10 @@ struct Scratch {
 void addLowered(TextList& words, std::string_view word) {
     std::string& out = words.open();
     if (text::isAscii(word)) {
-        for (char c : word) out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+        const std::size_t at = out.size();
+        out.resize(at + word.size());
+        char* to = out.data() + at;
+        for (char c : word) *to++ = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
     } else {
         out.append(text::toLower(word));
     }

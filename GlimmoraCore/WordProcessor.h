@@ -18,7 +18,7 @@ struct WordProcessor {
     // the context's detector finds in the lines. Replaces the tokenizer's text.
     static SearchableRepresentation handleWords(const std::vector<std::string>& lines, text::WordTokenizer& tokenizer,
                                                 const IndexContext& context);
-    // The same words packed in wordList instead (ascending, each once), and `words` left
+    // The same words packed in wordList instead (each once), and `words` left
     // empty: what the indexer files, without an allocation per word.
     static SearchableRepresentation handleWordList(std::span<const std::string_view> lines,
                                                    text::WordTokenizer& tokenizer, const IndexContext& context);

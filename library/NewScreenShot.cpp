@@ -78,6 +78,19 @@ std::string NewScreenShot::cacheKey() const { return path() + utcKeyTimestamp(mo
 void NewScreenShot::searchableRepresentation(const IndexContext& context, text::WordTokenizer& tokenizer,
                                              const std::function<void(double)>& progress,
                                              const std::function<void(SearchableRepresentation)>& completion) const {
+    searchableWordList(context, tokenizer, progress, [&](SearchableRepresentation representation) {
+        representation.words.reserve(representation.wordList.size());
+        for (std::size_t i = 0; i < representation.wordList.size(); ++i) {
+            representation.words.emplace(representation.wordList[i]);
+        }
+        representation.wordList = {};
+        completion(std::move(representation));
+    });
+}
+
+void NewScreenShot::searchableWordList(const IndexContext& context, text::WordTokenizer& tokenizer,
+                                       const std::function<void(double)>& progress,
+                                       const std::function<void(SearchableRepresentation)>& completion) const {
     const std::shared_ptr<ImageWordsCache> cache = ImageWordsCache::shared();
     if (cache) {
         // Reused by every screenshot this thread reads from the cache.

@@ -50,6 +50,11 @@ public:
     void searchableRepresentation(const IndexContext& context, text::WordTokenizer& tokenizer,
                                   const std::function<void(double)>& progress,
                                   const std::function<void(SearchableRepresentation)>& completion) const;
+    // The same, with the words in the representation's word list rather than its set: what
+    // the indexer asks for, as a set costs an allocation per word.
+    void searchableWordList(const IndexContext& context, text::WordTokenizer& tokenizer,
+                            const std::function<void(double)>& progress,
+                            const std::function<void(SearchableRepresentation)>& completion) const;
 
     bool operator==(const NewScreenShot& other) const {
         if (data_ == other.data_) return true;
