@@ -1,6 +1,6 @@
 // Filing throughput, query latency and memory of the word and date index, next to SQLite
 // FTS5 holding the same words, for synthetic items of about 150 distinct dictionary words
-// and a few dates each.
+// and a few dates each, and the cost of taking 200 items out and filing them again.
 //
 //   index_bench [N ...]                     (default: 1000 10000 50000)
 //   index_bench --filing-threads [N ...]    filing from 1 to 8 threads, one item or a batch at a time
@@ -342,6 +342,7 @@ struct Row {
     double bytesPerPosting = 0, rssPerPosting = 0, bytesPerItem = 0;
     double ftsExact = 0, ftsSubstring = 0, ftsFill = 0, ftsBytesPerPosting = 0;
     double scanSubstring = 0, exactFrequent = 0, exactWordNet = 0;
+    double removal = 0, refiling = 0;
     std::size_t hitsExact = 0, hitsSubstring = 0, hitsTwo = 0, hitsDate = 0, hitsFrequent = 0;
     std::size_t ftsHitsExact = 0, ftsHitsSubstring = 0;
     std::size_t keys = 0;
@@ -411,6 +412,24 @@ Row measure(std::size_t n, const ZipfWords& zipf, const std::vector<DatePhrase>&
     row.twoTerms = meanMicros(pairs, query(*index), row.hitsTwo);
     row.date = meanMicros(dates, query(*index), row.hitsDate);
     row.exactFrequent = meanMicros(frequent, query(*index), row.hitsFrequent);
+    {
+        // Items spread over the folder taken out, then filed again: each edits every list
+        // the item is under, in the middle of the list.
+        const std::size_t count = std::min<std::size_t>(n, 200);
+        const auto start = Clock::now();
+        for (std::size_t i = 0; i < count; ++i) index->removeItem(corpus.items[i * (n / count)]);
+        (void)index->statistics();
+        const auto removed = Clock::now();
+        glimmora::text::NoLemmaTagger tagger;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t item = i * (n / count);
+            index->insertDates(corpus.dates[item], corpus.items[item]);
+            index->insertWords(corpus.words[item], corpus.items[item], tagger);
+        }
+        (void)index->statistics();
+        row.removal = seconds(removed - start) * 1e6 / static_cast<double>(count);
+        row.refiling = seconds(Clock::now() - removed) * 1e6 / static_cast<double>(count);
+    }
     index.reset();
 
     {
@@ -484,13 +503,13 @@ int main(int argc, char** argv) {
         std::printf("%8zu %12.0f %9.1f %12.1f %11.1f %9.1f %12.1f %12.1f %15.1f\n", r.n, r.filing, r.exact,
                     r.substring, r.twoTerms, r.date, r.bytesPerPosting, r.ftsExact, r.ftsSubstring);
     }
-    std::printf("\n%8s %8s %12s %12s %12s %12s %12s %10s %12s %12s %12s\n", "N", "keys", "filing 4thr",
+    std::printf("\n%8s %8s %12s %12s %12s %12s %12s %10s %12s %12s %12s %10s %10s\n", "N", "keys", "filing 4thr",
                 "WordNet it/s", "WN exact us", "scan sub us", "freq ex us", "B/item", "RSS B/post", "FTS5 fill/s",
-                "FTS5 B/post");
+                "FTS5 B/post", "remove us", "refile us");
     for (const Row& r : rows) {
-        std::printf("%8zu %8zu %12.0f %12.0f %12.1f %12.1f %12.1f %10.0f %12.1f %12.0f %12.1f\n", r.n, r.keys,
-                    r.filingThreaded, r.filingWordNet, r.exactWordNet, r.scanSubstring, r.exactFrequent,
-                    r.bytesPerItem, r.rssPerPosting, r.ftsFill, r.ftsBytesPerPosting);
+        std::printf("%8zu %8zu %12.0f %12.0f %12.1f %12.1f %12.1f %10.0f %12.1f %12.0f %12.1f %10.1f %10.1f\n", r.n,
+                    r.keys, r.filingThreaded, r.filingWordNet, r.exactWordNet, r.scanSubstring, r.exactFrequent,
+                    r.bytesPerItem, r.rssPerPosting, r.ftsFill, r.ftsBytesPerPosting, r.removal, r.refiling);
     }
     std::printf("\nmean hits per query (index = FTS5 where both answer):\n");
     for (const Row& r : rows) {
