@@ -67,7 +67,13 @@ public:
     Index(std::shared_ptr<const text::DateDetector> detector, LemmaTaggerFactory makeTagger,
           SubstringLookup lookup = SubstringLookup::keyGrams, TieOrder tieOrder = {})
         : storage_(lookup), detector_(std::move(detector)), makeTagger_(std::move(makeTagger)),
-          tieOrder_(std::move(tieOrder)) {}
+          tieOrder_(std::move(tieOrder)) {
+        // The queue's thread is started here, so that it runs as the thread making the index
+        // does (the application's, not lowered): every filing goes through it, and started
+        // later from a background indexer thread it would share that thread's low priority
+        // with the very threads that wait for it.
+        accessQueue_.asyncBarrier([] {});
+    }
 
     Index() : Index(text::DateDetector::create(), &text::makeDefaultLemmaTagger) {}
 
@@ -82,8 +88,7 @@ public:
         std::vector<text::Instant> days;
         days.reserve(dates.size());
         for (text::Instant date : dates) days.push_back(dayOf(date));
-        accessQueue_.asyncBarrier([this, item, dates = std::move(days), upTo = waitingMark()] {
-            fileWaiting(upTo);
+        queueChange([this, item, dates = std::move(days)] {
             const detail::IndexStorage::ItemId id = idFor(item);
             for (text::Instant date : dates) storage_.fileDate(id, date);
         });
@@ -121,12 +126,12 @@ public:
             filedTexts.push_back(lemma ? detail::IndexStorage::normalized(*lemma) : std::string(word));
         }
 
-        accessQueue_.asyncBarrier(
-            [this, item, keys = std::move(knownKeys), texts = std::move(filedTexts), upTo = waitingMark()]() mutable {
-                fileWaiting(upTo);
+        queueChange(
+            [this, item, keys = std::move(knownKeys), texts = std::move(filedTexts)]() mutable {
                 const detail::IndexStorage::ItemId id = idFor(item);
                 {
                     std::unique_lock keysLock(keysMutex_);
+                    ++keyGeneration_;
                     for (const std::string& text : texts) keys.push_back(storage_.keyFor(text));
                 }
                 // The filed texts are a set: a lemma equal to a held word counts once.
@@ -202,9 +207,11 @@ public:
             // filing postings meanwhile.
             std::shared_lock keysLock(keysMutex_);
             for (std::size_t i = 0; i < filings.size(); ++i) {
+                prepared[i].keyGeneration = keyGeneration_;
                 std::vector<std::string_view>& unknown = words[i].unknown;
                 storage_.findKeys(words[i].all, prepared[i].knownKeys, unknown);
                 // Words lemmatised before: their lemma's key is known.
+                prepared[i].lemmatised.reserve(unknown.size());
                 std::size_t kept = 0;
                 for (std::string_view word : unknown) {
                     if (const auto found = lemmaKeys_.find(word); found != lemmaKeys_.end()) {
@@ -240,24 +247,15 @@ public:
         }
         std::unique_lock lock(pendingMutex_);
         // Callers faster than the filing wait here rather than pile up what they prepared.
-        pendingRoom_.wait(lock, [this] { return pending_.size() < waitingFilingsLimit * 4; });
+        pendingRoom_.wait(lock, [this] { return pending_.size() < waitingFilingsRoom; });
         pending_.insert(pending_.end(), std::make_move_iterator(prepared.begin()),
                         std::make_move_iterator(prepared.end()));
         pendingEnd_ += prepared.size();
-        if (drainQueued_ || pending_.size() < waitingFilingsLimit) return;
-        drainQueued_ = true;
-        accessQueue_.asyncBarrier([this, upTo = pendingEnd_] {
-            {
-                std::lock_guard drained(pendingMutex_);
-                drainQueued_ = false;
-            }
-            fileWaiting(upTo);
-        });
+        queueDrainIfDue();
     }
 
     void removeItem(const Item& item) {
-        accessQueue_.asyncBarrier([this, item, upTo = waitingMark()] {
-            fileWaiting(upTo);
+        queueChange([this, item] {
             if (const auto found = ids_.find(std::cref(item)); found != ids_.end()) storage_.removeItem(found->second);
         });
     }
@@ -397,17 +395,69 @@ private:
             std::uint32_t filedText;
         };
         std::vector<Lemmatised> lemmatised;
+        // keyGeneration_ at the read: when it is still the same at the filing, no word can
+        // have become a key since.
+        std::uint64_t keyGeneration = 0;
     };
 
     // Waiting filings are handed over until this many wait, unless something else needs the
-    // index first.
+    // index first; callers wait while the list holds the larger number.
     static constexpr std::size_t waitingFilingsLimit = 64;
+    static constexpr std::size_t waitingFilingsRoom = 1024;
+    // The most filings one change files before it lets other blocks have their turn.
+    static constexpr std::size_t filingsPerChange = 4096;
 
     // Where the list of waiting filings ends now, for a block to file what waits before it;
     // 0 when nothing waits.
     std::uint64_t waitingMark() const {
         std::lock_guard lock(pendingMutex_);
+        ++fences_;
         return pending_.empty() ? 0 : pendingEnd_;
+    }
+
+    // Queues a change that first files what was handed over before it. The mark is taken
+    // and the change queued under one lock, so that a filing change queued meanwhile knows
+    // of it (see drainWaiting).
+    template <class Change>
+    void queueChange(Change&& change) {
+        std::lock_guard lock(pendingMutex_);
+        ++fences_;
+        const std::uint64_t upTo = pending_.empty() ? 0 : pendingEnd_;
+        accessQueue_.asyncBarrier([this, upTo, change = std::forward<Change>(change)]() mutable {
+            fileWaiting(upTo);
+            change();
+        });
+    }
+
+    // With the pending lock held: queues the change that files the waiting filings when
+    // enough wait and none is queued.
+    void queueDrainIfDue() {
+        if (drainQueued_ || pending_.size() < waitingFilingsLimit) return;
+        drainQueued_ = true;
+        accessQueue_.asyncBarrier([this, upTo = pendingEnd_, fences = fences_] { drainWaiting(upTo, fences); });
+    }
+
+    // Inside the change insertAll queued: files what waits, and what comes meanwhile, until
+    // the list is empty or the change has had its share. Filings handed over after another
+    // block took its mark must wait for that block, so then only those before upTo go.
+    void drainWaiting(std::uint64_t upTo, std::uint64_t fencesThen) {
+        std::size_t filed = 0;
+        for (;;) {
+            std::uint64_t until = upTo;
+            {
+                std::lock_guard lock(pendingMutex_);
+                if (fences_ == fencesThen) until = pendingEnd_;
+                const std::uint64_t first = pendingEnd_ - pending_.size();
+                if (until <= first || filed >= filingsPerChange) {
+                    drainQueued_ = false;
+                    // What came meanwhile gets a change of its own.
+                    queueDrainIfDue();
+                    return;
+                }
+                filed += static_cast<std::size_t>(until - first);
+            }
+            fileWaiting(until);
+        }
     }
 
     // A read that sees every filing handed over before the call: when some wait, it runs
@@ -438,6 +488,9 @@ private:
             const auto count = static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(upTo - first, pending_.size()));
             filings.assign(std::make_move_iterator(pending_.begin()), std::make_move_iterator(pending_.begin() + count));
             pending_.erase(pending_.begin(), pending_.begin() + count);
+            // Those handed over after the mark may be many: they are filed by a change
+            // of their own.
+            queueDrainIfDue();
         }
         pendingRoom_.notify_all();
         std::vector<bool> refiled;
@@ -456,9 +509,12 @@ private:
             // have found it; decided before this item makes keys of its own texts.
             refiled.assign(p.lemmatised.size(), false);
             textRefiled.assign(p.filedTexts.size(), false);
+            const bool keysMadeSince = p.keyGeneration != keyGeneration_;
             for (std::size_t i = 0; i < p.lemmatised.size(); ++i) {
                 const auto& entry = p.lemmatised[i];
-                if (const auto key = storage_.findKey(entry.word)) {
+                if (!keysMadeSince) {
+                    if (entry.rememberedKey) added.push_back(*entry.rememberedKey);
+                } else if (const auto key = storage_.findKey(entry.word)) {
                     added.push_back(*key);
                     refiled[i] = true;
                     if (!entry.rememberedKey) textRefiled[entry.filedText] = true;
@@ -484,6 +540,7 @@ private:
             for (std::size_t i = 0; i < p.lemmatised.size() && !remembersLemmas; ++i) remembersLemmas = remembers(i);
             if (makesKeys || remembersLemmas) {
                 std::unique_lock keysLock(keysMutex_);
+                if (makesKeys) ++keyGeneration_;
                 for (std::size_t t = 0; t < p.filedTexts.size(); ++t) {
                     if (!textRefiled[t]) textKeys[t] = storage_.keyFor(p.filedTexts[t]);
                 }
@@ -588,6 +645,8 @@ private:
     // keeps those lookups apart from the making of keys and of lemmaKeys_ entries (which
     // only changes do). Reads on the access queue never meet a change, so they need not take it.
     mutable std::shared_mutex keysMutex_;
+    // Counts the times changes made keys; changed under keysMutex_ held alone.
+    std::uint64_t keyGeneration_ = 0;
 
     // Filings insertAll prepared, waiting to be filed, in the order they came; pendingEnd_
     // counts every filing ever handed over.
@@ -595,6 +654,8 @@ private:
     std::deque<Prepared> pending_;
     std::uint64_t pendingEnd_ = 0;
     bool drainQueued_ = false;
+    // How many blocks took a mark so far.
+    mutable std::uint64_t fences_ = 0;
     std::condition_variable pendingRoom_;
 
     const std::shared_ptr<const text::DateDetector> detector_;
