@@ -248,9 +248,9 @@ void ImageWordsCache::load() {
     cacheSize_ = static_cast<std::int64_t>(read.bytes.size());
     cache_ = decode(read.bytes);
     if (cache_) {
-        documentSize_ = kDocumentFrame;
-        for (const auto& [key, words] : *cache_) documentSize_ += encodedEntrySize(key, words);
-        if (!cache_->empty()) documentSize_ += static_cast<std::int64_t>(cache_->size()) - 1;
+        // Worked out at the first change: every read waits for the load, and encoding a
+        // large folder's entries to count their bytes would hold them all the longer.
+        documentSizeKnown_ = false;
         return;
     }
     // Damaged: the file is kept as it was, beside the new one, and every entry that still
@@ -271,7 +271,16 @@ void ImageWordsCache::load() {
     if (aside) writeDocument();
 }
 
+void ImageWordsCache::knowDocumentSize() {
+    if (documentSizeKnown_) return;
+    documentSizeKnown_ = true;
+    documentSize_ = kDocumentFrame;
+    for (const auto& [key, words] : *cache_) documentSize_ += encodedEntrySize(key, words);
+    if (!cache_->empty()) documentSize_ += static_cast<std::int64_t>(cache_->size()) - 1;
+}
+
 void ImageWordsCache::putEntry(const std::string& key, Words words) {
+    knowDocumentSize();
     detail::PackedLines lines(words);
     const std::int64_t added = encodedEntrySize(key, lines);
     auto [it, inserted] = cache_->try_emplace(key);
@@ -285,6 +294,7 @@ void ImageWordsCache::putEntry(const std::string& key, Words words) {
 }
 
 void ImageWordsCache::eraseEntry(std::unordered_map<std::string, detail::PackedLines>::iterator it) {
+    knowDocumentSize();
     documentSize_ -= encodedEntrySize(it->first, it->second);
     cache_->erase(it);
     if (!cache_->empty()) documentSize_ -= 1;
@@ -344,6 +354,7 @@ void ImageWordsCache::store(const std::string& key, Words words, bool isLastPend
     if (!cache_) {
         cache_.emplace();
         documentSize_ = kDocumentFrame;
+        documentSizeKnown_ = true;
     }
     putEntry(key, std::move(words));
     // The size is the document's as this store leaves it, whenever the file follows.
@@ -422,6 +433,7 @@ void ImageWordsCache::clear(std::function<void()> completion) {
     cacheQueue_.asyncBarrier([this, completion = std::move(completion)]() mutable {
         cache_.reset();
         documentSize_ = 0;
+        documentSizeKnown_ = true;
         dirty_ = false;
         cacheSize_ = 0;
         std::error_code ec;

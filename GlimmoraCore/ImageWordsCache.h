@@ -100,6 +100,7 @@ private:
     void store(const std::string& key, Words words, bool isLastPending);
     void scheduleWrite(bool isLastPending);
     // Keep documentSize_ the byte count of encoding cache_.
+    void knowDocumentSize();
     void putEntry(const std::string& key, Words words);
     void eraseEntry(std::unordered_map<std::string, detail::PackedLines>::iterator it);
     void writeDocument();
@@ -117,6 +118,7 @@ private:
     // Each entry's lines packed in one block: a large folder's cache stays small in memory.
     std::optional<std::unordered_map<std::string, detail::PackedLines>> cache_;
     std::int64_t documentSize_ = 0;  // bytes of cache_ encoded, kept up to date per entry
+    bool documentSizeKnown_ = true;  // false from a load until the first change needs it
     bool dirty_ = false;  // the document has entries the file does not
     bool flushScheduled_ = false;
     dispatch::Clock::time_point lastWrite_{};
