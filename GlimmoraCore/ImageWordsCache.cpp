@@ -136,7 +136,142 @@ private:
     Document document_;
 };
 
-std::optional<Document> decode(const std::string& bytes) { return DocumentReader().read(bytes); }
+// The document as this cache writes it ({"items":{key:{"words":[...]},...}}, any
+// whitespace), read in one pass without the general parser's events: at every launch a
+// large folder's cache is read before any screenshot's words can be. Anything else (other
+// members, other values, anything malformed) is left to DocumentReader, which decides.
+class FastDocumentReader {
+public:
+    explicit FastDocumentReader(std::string_view bytes) : at_(bytes.data()), end_(bytes.data() + bytes.size()) {}
+
+    std::optional<Document> read() {
+        Document document;
+        if (!take('{') || !takeKey("items") || !take('{')) return std::nullopt;
+        if (!take('}')) {
+            for (;;) {
+                if (!string(key_) || !take(':') || !take('{') || !takeKey("words") || !take('[')) return std::nullopt;
+                if (!take(']')) {
+                    for (;;) {
+                        if (!string(text_)) return std::nullopt;
+                        lines_.add(text_);
+                        if (take(']')) break;
+                        if (!take(',')) return std::nullopt;
+                    }
+                }
+                if (!take('}')) return std::nullopt;
+                document.insert_or_assign(key_, lines_.finish());
+                if (take('}')) break;
+                if (!take(',')) return std::nullopt;
+            }
+        }
+        if (!take('}')) return std::nullopt;
+        skipSpace();
+        if (at_ != end_) return std::nullopt;
+        return document;
+    }
+
+private:
+    void skipSpace() {
+        while (at_ != end_ && (*at_ == ' ' || *at_ == '\n' || *at_ == '\r' || *at_ == '\t')) ++at_;
+    }
+    bool take(char c) {
+        skipSpace();
+        if (at_ == end_ || *at_ != c) return false;
+        ++at_;
+        return true;
+    }
+    bool takeKey(std::string_view expected) {
+        return string(text_) && text_ == expected && take(':');
+    }
+    static int hexValue(char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    }
+    bool hex4(std::uint32_t& value) {
+        if (end_ - at_ < 4) return false;
+        value = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int digit = hexValue(*at_++);
+            if (digit < 0) return false;
+            value = value * 16 + static_cast<std::uint32_t>(digit);
+        }
+        return true;
+    }
+    static void appendUtf8(std::string& out, std::uint32_t c) {
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    // A string literal, its escapes decoded; false on anything the general parser might
+    // read differently (a control character, a lone surrogate, bytes that are not UTF-8).
+    bool string(std::string& out) {
+        out.clear();
+        if (!take('"')) return false;
+        bool ascii = true;
+        for (;;) {
+            const char* run = at_;
+            while (at_ != end_ && *at_ != '"' && *at_ != '\\' && static_cast<unsigned char>(*at_) >= 0x20) {
+                if (static_cast<unsigned char>(*at_) >= 0x80) ascii = false;
+                ++at_;
+            }
+            out.append(run, static_cast<std::size_t>(at_ - run));
+            if (at_ == end_ || static_cast<unsigned char>(*at_) < 0x20) return false;
+            if (*at_++ == '"') break;
+            if (at_ == end_) return false;
+            switch (*at_++) {
+                case '"': out.push_back('"'); break;
+                case '\\': out.push_back('\\'); break;
+                case '/': out.push_back('/'); break;
+                case 'b': out.push_back('\b'); break;
+                case 'f': out.push_back('\f'); break;
+                case 'n': out.push_back('\n'); break;
+                case 'r': out.push_back('\r'); break;
+                case 't': out.push_back('\t'); break;
+                case 'u': {
+                    std::uint32_t c = 0;
+                    if (!hex4(c)) return false;
+                    if (c >= 0xDC00 && c <= 0xDFFF) return false;
+                    if (c >= 0xD800 && c <= 0xDBFF) {
+                        std::uint32_t low = 0;
+                        if (end_ - at_ < 2 || at_[0] != '\\' || at_[1] != 'u') return false;
+                        at_ += 2;
+                        if (!hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
+                        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                    }
+                    appendUtf8(out, c);
+                    break;
+                }
+                default: return false;
+            }
+        }
+        return ascii || text::isValidUtf8(out);
+    }
+
+    const char* at_;
+    const char* const end_;
+    std::string key_;
+    std::string text_;
+    detail::PackedLines::Builder lines_;
+};
+
+std::optional<Document> decode(const std::string& bytes) {
+    if (auto document = FastDocumentReader(bytes).read()) return document;
+    return DocumentReader().read(bytes);
+}
 
 constexpr std::int64_t kDocumentFrame = sizeof("{\"items\":{}}") - 1;
 

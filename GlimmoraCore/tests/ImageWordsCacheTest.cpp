@@ -292,6 +292,60 @@ TEST_F(ImageWordsCacheTest, MembersOfAnyShapeBesideTheEntriesAreSkippedAndTheLat
     }
 }
 
+TEST_F(ImageWordsCacheTest, EveryEscapeSpaceAndCharacterOfTheWritersShapeReadsBackAsJsonMeansIt) {
+    struct Case {
+        std::string bytes;
+        std::optional<Words> k;
+    };
+    const std::vector<Case> cases = {
+        {R"({"items":{"k":{"words":["a\"b\\c\/d\b\f\n\r\t"]}}})", Words{"a\"b\\c/d\b\f\n\r\t"}},
+        {R"({"items":{"k":{"words":["\u0041\u00e9\u20AC\ud83d\ude00"]}}})", Words{"A\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"}},
+        {"{\"items\":{\"k\":{\"words\":[\"caf\xc3\xa9 \xf0\x9f\x98\x80\"]}}}", Words{"caf\xc3\xa9 \xf0\x9f\x98\x80"}},
+        {" {\n\t\"items\" : {\r\n \"x\" : { \"words\" : [ ] } ,\n \"k\" : { \"words\" : [ \"a\" , \"\" ] } } } \n",
+         Words{"a", ""}},
+        {R"({"items":{"k":{"words":["first"]},"other":{"words":["x"]},"k":{"words":["second"]}}})", Words{"second"}},
+        {R"({"items":{"k":{"words":[]}}})", Words{}},
+        // Beyond the writer's shape: read by the general reader, which skips other members.
+        {R"({"items":{"k":{"words":["a"],"n":1}}})", Words{"a"}},
+        {R"({"n":[1],"items":{"k":{"words":["a"]}}})", Words{"a"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        fs::create_directories(file.parent_path());
+        writeFile(file, c.bytes);
+        ImageWordsCache cache(file, inlineExecutor());
+        EXPECT_EQ(cache.readFromCache("k"), c.k);
+        ImageWordsCache::LineBuffer buffer;
+        EXPECT_EQ(cache.readFromCache(FakeImage("k"), buffer), c.k.has_value());
+        EXPECT_EQ(Words(buffer.lines.begin(), buffer.lines.end()), c.k.value_or(Words{}));
+    }
+}
+
+TEST_F(ImageWordsCacheTest, ADocumentTheGeneralReaderRejectsIsRejectedHoweverCloseToTheWritersShape) {
+    // A lone surrogate, bytes that are not UTF-8, a raw control character, trailing bytes:
+    // each rejects the whole document, whose file is then set aside.
+    const std::vector<std::string> documents = {
+        R"({"items":{"k":{"words":["\ud800"]}}})",
+        "{\"items\":{\"k\":{\"words\":[\"\xc3\x28\"]}}}",
+        "{\"items\":{\"k\":{\"words\":[\"a\x01\"]}}}",
+        R"({"items":{"k":{"words":["a"]}}}x)",
+    };
+    for (const std::string& bytes : documents) {
+        SCOPED_TRACE(bytes);
+        fs::remove_all(file.parent_path());
+        fs::create_directories(file.parent_path());
+        writeFile(file, bytes);
+        {
+            ImageWordsCache cache(file, inlineExecutor());
+            cache.waitUntilIdle();
+        }
+        std::size_t files = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(file.parent_path())) ++files;
+        EXPECT_GE(files, 1u);
+        EXPECT_NE(readFile(file), bytes) << "the rejected document was not set aside";
+    }
+}
+
 TEST_F(ImageWordsCacheTest, LinesOfEveryLengthComeBackAsStored) {
     // Lengths on both sides of where a line's length needs a second and a third byte.
     Words words;
