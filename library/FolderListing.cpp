@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <iterator>
+#include <thread>
 
 #include "platform/text/TextUtilities.h"
 
@@ -56,10 +59,33 @@ std::optional<NewScreenShot> makeScreenshot(const std::string& path) {
 }
 
 std::vector<NewScreenShot> makeScreenshots(const std::vector<std::string>& paths) {
+    const auto statRange = [&paths](std::size_t begin, std::size_t end, std::vector<NewScreenShot>& out) {
+        out.reserve(end - begin);
+        for (std::size_t i = begin; i < end; ++i) {
+            if (auto shot = makeScreenshot(paths[i])) out.push_back(std::move(*shot));
+        }
+    };
     std::vector<NewScreenShot> shots;
-    shots.reserve(paths.size());
-    for (const auto& p : paths) {
-        if (auto shot = makeScreenshot(p)) shots.push_back(std::move(*shot));
+    // A large folder's files are looked at from a few threads at once: one after the other,
+    // a hundred thousand of them hold the first listing (and every search) for a second.
+    constexpr std::size_t filesPerThread = 8192;
+    const std::size_t threadCount =
+        std::min<std::size_t>({paths.size() / filesPerThread, 4, std::max(1u, std::thread::hardware_concurrency())});
+    if (threadCount <= 1) {
+        statRange(0, paths.size(), shots);
+    } else {
+        std::vector<std::vector<NewScreenShot>> parts(threadCount);
+        std::vector<std::thread> threads;
+        const std::size_t per = (paths.size() + threadCount - 1) / threadCount;
+        for (std::size_t t = 1; t < threadCount; ++t) {
+            threads.emplace_back(statRange, t * per, std::min(paths.size(), (t + 1) * per), std::ref(parts[t]));
+        }
+        statRange(0, std::min(paths.size(), per), parts[0]);
+        for (std::thread& thread : threads) thread.join();
+        std::size_t total = 0;
+        for (const auto& part : parts) total += part.size();
+        shots.reserve(total);
+        for (auto& part : parts) std::move(part.begin(), part.end(), std::back_inserter(shots));
     }
     std::stable_sort(shots.begin(), shots.end(), NewestFirst{});
     return shots;
