@@ -43,6 +43,8 @@ vision::RecognizerOptions parseRecognizerSettings(const std::string& text) {
             pre.darkCellSize = std::stoi(value);
         } else if (key == "cells") {
             pre.darkMinimumCells = std::stoi(value);
+        } else if (key == "squeeze") {
+            pre.widthScale = std::stof(value);
         } else if (key == "contrast") {
             pre.normalizeContrast = value == "1";
         } else if (key == "second") {

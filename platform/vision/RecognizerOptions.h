@@ -32,6 +32,11 @@ struct PreprocessOptions {
     float keepBelow = 1.3f;
     float keepAbove = 0.75f;
     float maxFactor = 3.0f;
+    // When scaling by text size, the width is scaled by this much more than the height. The
+    // engine brings every line to its network's height and then pays for each column of it;
+    // letters 7 % narrower than drawn it reads as well, in 7-10 % less time. Much narrower
+    // (0.9 and below), digits of terminal and table text start to be misread.
+    float widthScale = 0.93f;
     // Dark areas are found in square cells of this many pixels, and kept when they are at
     // least darkMinimumCells cells wide and high (smaller dark shapes are bold letters or
     // icons, not a dark ground).

@@ -80,15 +80,16 @@ PixPtr invertIfMostlyDark(PixPtr grey) {
     return PixPtr(pixInvert(grey.get(), grey.get()) != nullptr ? grey.release() : nullptr);
 }
 
-PixPtr upscale(PixPtr grey, float factor) {
-    if (factor == 2.0f) {
+// Scales by heightFactor down the image and widthFactor across it.
+PixPtr rescale(PixPtr grey, float heightFactor, float widthFactor) {
+    if (heightFactor == 2.0f && widthFactor == 2.0f) {
         return PixPtr(pixScaleGray2xLI(grey.get()));
     }
-    if (factor < 1.0f) {
+    if (heightFactor < 1.0f && widthFactor < 1.0f) {
         // Area mapping keeps thin strokes that sampling would drop.
-        return PixPtr(pixScaleAreaMap(grey.get(), factor, factor));
+        return PixPtr(pixScaleAreaMap(grey.get(), widthFactor, heightFactor));
     }
-    return PixPtr(pixScaleGrayLI(grey.get(), factor, factor));
+    return PixPtr(pixScaleGrayLI(grey.get(), widthFactor, heightFactor));
 }
 
 // How much to scale so that the typical letter comes out near the height the engine reads best.
@@ -190,13 +191,15 @@ PreparedImage prepareScreenshot(Pix* decoded, const PreprocessOptions& options) 
     } else if (scalingByTextSize(options)) {
         scale = factorForTextSize(grey.get(), options);
     }
+    // Sized for the text, the image is also made a little narrower (see widthScale).
+    const float widthFactor = scalingByTextSize(options) ? scale * options.widthScale : scale;
     if (scale < 1.0f && beforePolarity) {
         // Large letters are made small before the dark areas are looked for again: at full
         // size their strokes are as wide as a dark panel, and were inverted piecemeal.
-        grey = upscale(std::move(beforePolarity), scale);
+        grey = rescale(std::move(beforePolarity), scale, widthFactor);
         grey = grey ? withPolarity(std::move(grey), options) : nullptr;
-    } else if (scale != 1.0f) {
-        grey = upscale(std::move(grey), scale);
+    } else if (scale != 1.0f || widthFactor != 1.0f) {
+        grey = rescale(std::move(grey), scale, widthFactor);
     }
     if (!grey) {
         return {};

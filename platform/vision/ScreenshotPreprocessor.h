@@ -6,7 +6,7 @@ namespace glimmora::vision {
 
 struct PreparedImage {
     PixPtr pix;          // 8-bit grey, dark text on light ground where the options say so
-    float scale = 1.0f;  // of pix relative to the decoded image
+    float scale = 1.0f;  // of pix's height relative to the decoded image (its width may differ)
 };
 
 // Turns a decoded screenshot of any depth into the grey image Tesseract reads best.
