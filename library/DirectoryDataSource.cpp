@@ -185,9 +185,16 @@ void DirectoryDataSource::forgetVanishedFiles(const std::vector<NewScreenShot>& 
 
 CollectionDifference<NewScreenShot> DirectoryDataSource::difference(const std::vector<NewScreenShot>& previous,
                                                                     const std::vector<NewScreenShot>& next) {
+    CollectionDifference<NewScreenShot> diff;
+    // The first listing meets no list: a large folder's hundred thousand entries need not
+    // be hashed for that.
+    if (previous.empty() || next.empty()) {
+        diff.insertions = next;
+        diff.removals = previous;
+        return diff;
+    }
     const std::unordered_set<NewScreenShot> before(previous.begin(), previous.end());
     const std::unordered_set<NewScreenShot> after(next.begin(), next.end());
-    CollectionDifference<NewScreenShot> diff;
     for (const auto& shot : next) {
         if (!before.count(shot)) diff.insertions.push_back(shot);
     }

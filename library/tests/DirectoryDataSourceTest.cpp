@@ -367,6 +367,18 @@ TEST(DirectoryDataSourceDifference, IsByIdentitySoEqualTimesThatSwapPlacesAreUnc
     EXPECT_TRUE(DirectoryDataSource::difference({a, b}, {b, a}).empty());
 }
 
+TEST(DirectoryDataSourceDifference, AgainstAnEmptyListEveryEntryIsInsertedOrRemovedInItsListsOrder) {
+    const FileTime t{std::chrono::seconds(1000)};
+    const NewScreenShot a("/f/a.png", t, t, 1), b("/f/b.png", t, t, 1), c("/f/c.png", t, t, 1);
+    const auto first = DirectoryDataSource::difference({}, {c, a, b});
+    EXPECT_EQ(first.insertions, (std::vector<NewScreenShot>{c, a, b}));
+    EXPECT_TRUE(first.removals.empty());
+    const auto emptied = DirectoryDataSource::difference({b, c, a}, {});
+    EXPECT_TRUE(emptied.insertions.empty());
+    EXPECT_EQ(emptied.removals, (std::vector<NewScreenShot>{b, c, a}));
+    EXPECT_TRUE(DirectoryDataSource::difference({}, {}).empty());
+}
+
 void searchOnTheMainThread() {
     dispatch::ManualMainLoop loop;
     DirectoryDataSource::Options options;
