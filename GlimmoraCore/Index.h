@@ -583,6 +583,14 @@ private:
         return std::chrono::time_point_cast<std::chrono::seconds>(day);
     }
 
+    // How many hits ahead runQuery asks for an item's record; the item itself twice as far.
+    static constexpr std::size_t prefetchDistance = 16;
+
+    // Items that share a record may say where it is, to have it read before it is copied.
+    static void prefetchRecord(const Item& item) {
+        if constexpr (requires { item.prefetch(); }) item.prefetch();
+    }
+
     template <class Reserve, class Emit>
     void runQuery(std::string_view text, Reserve&& reserve, Emit&& emit) const {
         std::vector<text::Instant> dates;
@@ -599,7 +607,18 @@ private:
             const std::shared_ptr<const detail::IndexStorage::TieRanks> ties = tieOrder_ ? tieRanks() : nullptr;
             const std::vector<detail::IndexStorage::Scored> scored = storage_.score(dates, terms, ties.get());
             reserve(scored.size());
-            for (const detail::IndexStorage::Scored& s : scored) emit(items_[s.item], s.score);
+            // Tens of thousands of hits name items all over memory, and copying an item that
+            // shares its record writes the record's reference count: one cache miss after
+            // another, most of a large query's time. Asking for the items and then their
+            // records some hits ahead lets those misses overlap.
+            const std::size_t count = scored.size();
+            for (std::size_t i = 0; i < count; ++i) {
+                if (i + 2 * prefetchDistance < count) {
+                    __builtin_prefetch(&items_[scored[i + 2 * prefetchDistance].item]);
+                }
+                if (i + prefetchDistance < count) prefetchRecord(items_[scored[i + prefetchDistance].item]);
+                emit(items_[scored[i].item], scored[i].score);
+            }
         });
     }
 

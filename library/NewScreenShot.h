@@ -56,6 +56,14 @@ public:
                             const std::function<void(double)>& progress,
                             const std::function<void(SearchableRepresentation)>& completion) const;
 
+    // Asks for the shared record's reference count (make_shared keeps it just before the
+    // record) to be read ahead of a copy; only a hint, it changes nothing.
+    void prefetch() const {
+        if (!data_) return;
+        const std::uintptr_t record = reinterpret_cast<std::uintptr_t>(data_.get());
+        __builtin_prefetch(reinterpret_cast<const void*>(record - sizeof(void*)), 1);
+    }
+
     bool operator==(const NewScreenShot& other) const {
         if (data_ == other.data_) return true;
         return hash() == other.hash() && modifyDate() == other.modifyDate() && path() == other.path();
