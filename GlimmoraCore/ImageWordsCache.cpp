@@ -199,23 +199,6 @@ private:
         }
         return true;
     }
-    static void appendUtf8(std::string& out, std::uint32_t c) {
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
     // A string literal, its escapes decoded; false on anything the general parser might
     // read differently (a control character, a lone surrogate, bytes that are not UTF-8).
     bool string(std::string& out) {
@@ -252,7 +235,7 @@ private:
                         if (!hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
                         c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
                     }
-                    appendUtf8(out, c);
+                    text::appendUtf8(out, static_cast<char32_t>(c));
                     break;
                 }
                 default: return false;

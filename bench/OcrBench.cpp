@@ -50,6 +50,7 @@
 #include <vector>
 
 #include "bench/RecognizerSettings.h"
+#include "platform/files/FileDescriptor.h"
 #include "platform/vision/TesseractRecognizer.h"
 
 extern char** environ;
@@ -258,22 +259,6 @@ struct EngineRun {
     double wallSeconds = 0;
 };
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() { reset(); }
-    int get() const { return fd_; }
-    void reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_;
-};
-
 class SpawnActions {
 public:
     SpawnActions() { posix_spawn_file_actions_init(&actions_); }
@@ -304,8 +289,8 @@ public:
         output.failed = true;
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) return output;
-        FileDescriptor readEnd(fds[0]);
-        FileDescriptor writeEnd(fds[1]);
+        glimmora::files::FileDescriptor readEnd(fds[0]);
+        glimmora::files::FileDescriptor writeEnd(fds[1]);
 
         SpawnActions actions;
         posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);

@@ -7,30 +7,17 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/files/FileDescriptor.h"
+
 namespace glimmora::files {
 
 namespace {
-
-class ReadDescriptor {
-public:
-    explicit ReadDescriptor(const std::filesystem::path& file)
-        : fd_(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) {}
-    ~ReadDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    ReadDescriptor(const ReadDescriptor&) = delete;
-    ReadDescriptor& operator=(const ReadDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // Reads up to limit bytes; absent when the file is not regular, or when wholeFile is asked
 // for and the file holds more than limit bytes. One byte more than the size is asked for so
 // that a file growing while it is read is not cut at its old size.
 std::optional<std::string> readUpTo(const std::filesystem::path& file, std::size_t limit, bool wholeFile) {
-    const ReadDescriptor fd(file);
+    const FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.get() < 0) return std::nullopt;
     struct stat status {};
     if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;

@@ -20,6 +20,8 @@ std::size_t wellFormedLength(std::string_view bytes, std::size_t pos, std::size_
 
 // The code point at `pos` of bytes known to be valid UTF-8; advances `pos` past it.
 char32_t decodeValidAt(std::string_view utf8, std::size_t& pos);
+// Appends the UTF-8 bytes of a scalar value (not a surrogate, at most U+10FFFF).
+void appendUtf8(std::string& out, char32_t c);
 
 struct CodePoint {
     char32_t value;

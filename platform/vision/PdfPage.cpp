@@ -23,6 +23,7 @@
 #include <poppler/cpp/poppler-page-renderer.h>
 #include <poppler/cpp/poppler-page.h>
 
+#include "platform/files/FileDescriptor.h"
 #include "platform/vision/GreyPixels.h"
 
 extern char** environ;
@@ -30,33 +31,6 @@ extern char** environ;
 namespace glimmora::vision {
 
 namespace {
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() { reset(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    void reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_;
-};
-
-bool writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
 
 // Reads what the renderer writes until it closes its end, the deadline passes or more
 // than limit bytes arrive.
@@ -136,8 +110,8 @@ std::optional<GreyPage> renderFirstPdfPageApart(std::string_view bytes, std::siz
                                                 const std::filesystem::path& renderer) {
     // The document goes to the renderer as its standard input, an anonymous memory file:
     // it renders exactly the bytes read here, and nothing of it outlives the two processes.
-    Descriptor document(::memfd_create("glimmora-pdf", MFD_CLOEXEC));
-    if (document.get() < 0 || !writeAll(document.get(), bytes.data(), bytes.size()) ||
+    files::FileDescriptor document(::memfd_create("glimmora-pdf", MFD_CLOEXEC));
+    if (document.get() < 0 || !files::writeAll(document.get(), bytes) ||
         ::lseek(document.get(), 0, SEEK_SET) != 0) {
         return std::nullopt;
     }
@@ -145,8 +119,8 @@ std::optional<GreyPage> renderFirstPdfPageApart(std::string_view bytes, std::siz
     if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
         return std::nullopt;
     }
-    Descriptor output(pipeEnds[0]);
-    Descriptor input(pipeEnds[1]);
+    files::FileDescriptor output(pipeEnds[0]);
+    files::FileDescriptor input(pipeEnds[1]);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -196,8 +170,8 @@ bool writeGreyPage(int fd, const GreyPage& page) {
     const std::uint32_t header[4] = {pageMagic, static_cast<std::uint32_t>(page.width),
                                      static_cast<std::uint32_t>(page.height),
                                      static_cast<std::uint32_t>(page.resolution)};
-    return writeAll(fd, reinterpret_cast<const char*>(header), sizeof header) &&
-           writeAll(fd, reinterpret_cast<const char*>(page.rows.data()), page.rows.size());
+    return files::writeAll(fd, std::string_view(reinterpret_cast<const char*>(header), sizeof header)) &&
+           files::writeAll(fd, std::string_view(reinterpret_cast<const char*>(page.rows.data()), page.rows.size()));
 }
 
 std::filesystem::path defaultPdfRenderer() {

@@ -60,6 +60,18 @@ TEST(Utf8, CodePointAtDecodesWellFormedSequencesAndReplacesOneBadByte) {
     EXPECT_EQ(lengths, (std::vector<std::size_t>{1, 2, 3, 4, 1, 1}));
 }
 
+TEST(Utf8, AppendedScalarValuesAreValidAndDecodeBackAtEveryLengthBoundary) {
+    for (char32_t c : {U'\0', U'\x7F', U'\x80', U'\x7FF', U'\x800', U'\xD7FF', U'\xE000', U'\xFFFF', U'\x10000',
+                       U'\x10FFFF'}) {
+        std::string bytes = "a";
+        appendUtf8(bytes, c);
+        EXPECT_TRUE(isValidUtf8(bytes)) << static_cast<unsigned>(c);
+        std::size_t pos = 1;
+        EXPECT_EQ(decodeValidAt(bytes, pos), c);
+        EXPECT_EQ(pos, bytes.size());
+    }
+}
+
 TEST(Utf8, DecodeValidAtWalksValidTextCodePointByCodePoint) {
     const std::string text = "\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80";
     std::size_t pos = 0;
