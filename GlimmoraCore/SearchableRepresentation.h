@@ -46,6 +46,13 @@ struct SearchableRepresentation {
     DateSet dates;
     // More of its words, packed; the item's words are these and `words` together.
     WordList wordList;
+
+    // The packed words moved into `words`, for callers that want the set alone.
+    void unpackWords() {
+        words.reserve(words.size() + wordList.size());
+        for (std::size_t i = 0; i < wordList.size(); ++i) words.emplace(wordList[i]);
+        wordList = {};
+    }
 };
 
 }  // namespace glimmora

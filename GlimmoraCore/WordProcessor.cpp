@@ -36,16 +36,6 @@ bool WordProcessor::isTooLongForVariants(std::string_view token) {
     return false;
 }
 
-void WordProcessor::confusionVariants(std::string_view word, char from, char to,
-                                      const std::function<void(const std::string&)>& emit) {
-    std::string current(word);
-    // Every earlier occurrence is already replaced, so the next first occurrence lies after it.
-    for (std::size_t at = current.find(from); at != std::string::npos; at = current.find(from, at + 1)) {
-        current[at] = to;
-        emit(current);
-    }
-}
-
 namespace {
 
 // Texts appended back to back in one buffer, named by their place in it: an item's tokens
@@ -141,17 +131,6 @@ void addLowered(TextList& words, std::string_view word) {
     words.close();
 }
 
-// confusionVariants, each variant lowercased into the list.
-void addVariants(TextList& words, std::string& current, std::string_view token, char from, char to) {
-    std::size_t at = token.find(from);
-    if (at == std::string_view::npos) return;
-    current.assign(token);
-    for (; at != std::string::npos; at = current.find(from, at + 1)) {
-        current[at] = to;
-        addLowered(words, current);
-    }
-}
-
 }  // namespace
 
 SearchableRepresentation WordProcessor::handleWordList(std::span<const std::string_view> lines,
@@ -179,9 +158,10 @@ SearchableRepresentation WordProcessor::handleWordList(std::span<const std::stri
         if (isTooLongForVariants(token)) continue;
         // The variants come from the token as recognised, so only a lowercase "a" and
         // "r" are replaced; digits in a number are not letters misread.
-        if (!isDecimalInteger(token)) addVariants(scratch.words, scratch.variant, token, '0', 'o');
-        addVariants(scratch.words, scratch.variant, token, 'a', 'o');
-        addVariants(scratch.words, scratch.variant, token, 'r', 'n');
+        const auto addVariant = [&](const std::string& variant) { addLowered(scratch.words, variant); };
+        if (!isDecimalInteger(token)) confusionVariants(token, '0', 'o', scratch.variant, addVariant);
+        confusionVariants(token, 'a', 'o', scratch.variant, addVariant);
+        confusionVariants(token, 'r', 'n', scratch.variant, addVariant);
     }
     scratch.words.makeUnique();
     representation.wordList.reserve(scratch.words.size(), scratch.words.byteCount());
@@ -196,9 +176,7 @@ SearchableRepresentation WordProcessor::handleWords(const std::vector<std::strin
                                                     text::WordTokenizer& tokenizer, const IndexContext& context) {
     const std::vector<std::string_view> views(lines.begin(), lines.end());
     SearchableRepresentation representation = handleWordList(views, tokenizer, context);
-    representation.words.reserve(representation.wordList.size());
-    for (std::size_t i = 0; i < representation.wordList.size(); ++i) representation.words.emplace(representation.wordList[i]);
-    representation.wordList.clear();
+    representation.unpackWords();
     return representation;
 }
 

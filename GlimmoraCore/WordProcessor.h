@@ -1,8 +1,8 @@
 #pragma once
-#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "GlimmoraCore/IndexContext.h"
@@ -33,10 +33,26 @@ struct WordProcessor {
     // An optional sign and one or more digits 0-9 whose value fits a signed 64-bit integer.
     static bool isDecimalInteger(std::string_view token);
 
-    // Replaces the occurrences of `from` one at a time from the left and emits each
-    // intermediate word: k occurrences give k variants, the last with all replaced.
-    static void confusionVariants(std::string_view word, char from, char to,
-                                  const std::function<void(const std::string&)>& emit);
+    // Replaces the occurrences of `from` one at a time from the left and hands each
+    // intermediate word to `take`: k occurrences give k variants, the last with all replaced.
+    // The word is copied into `scratch` (reused across calls, so no allocation per word)
+    // only when it holds `from`.
+    template <class Take>
+    static void confusionVariants(std::string_view word, char from, char to, std::string& scratch, Take&& take) {
+        std::size_t at = word.find(from);
+        if (at == std::string_view::npos) return;
+        scratch.assign(word);
+        // Every earlier occurrence is already replaced, so the next first occurrence lies after it.
+        for (; at != std::string::npos; at = scratch.find(from, at + 1)) {
+            scratch[at] = to;
+            take(std::as_const(scratch));
+        }
+    }
+    template <class Take>
+    static void confusionVariants(std::string_view word, char from, char to, Take&& take) {
+        std::string scratch;
+        confusionVariants(word, from, to, scratch, take);
+    }
 };
 
 }  // namespace glimmora

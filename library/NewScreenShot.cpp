@@ -79,11 +79,7 @@ void NewScreenShot::searchableRepresentation(const IndexContext& context, text::
                                              const std::function<void(double)>& progress,
                                              const std::function<void(SearchableRepresentation)>& completion) const {
     searchableWordList(context, tokenizer, progress, [&](SearchableRepresentation representation) {
-        representation.words.reserve(representation.wordList.size());
-        for (std::size_t i = 0; i < representation.wordList.size(); ++i) {
-            representation.words.emplace(representation.wordList[i]);
-        }
-        representation.wordList = {};
+        representation.unpackWords();
         completion(std::move(representation));
     });
 }
